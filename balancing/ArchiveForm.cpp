@@ -165,10 +165,9 @@ ArchiveForm::ArchiveForm(QWidget* parent, const ArchiveTraits& traits)
 
   connect(Button3, &QPushButton::clicked, this, &ArchiveForm::Button3Click);
   connect(Button2, &QPushButton::clicked, this, &ArchiveForm::Button2Click);
-  Keys()
-      .Click(Qt::Key_F9, Button3)
-      .Click(Qt::Key_F10, Button2)
-      .On(Qt::Key_Escape, [this] { DBGrid1->CancelEdit(); });
+  Keys().Click(Qt::Key_F9, Button3).Click(Qt::Key_F10, Button2).On(Qt::Key_Escape, [this] {
+    DBGrid1->CancelEdit();
+  });
   if (traits.hintOnHelp) Keys().On(Qt::Key_Help, [this] { ShowHint(); });
   ShowRecord();
 }
@@ -190,7 +189,8 @@ void ArchiveForm::ShowRecord() {
   const bool readOnly = browser_->ReadOnly();
   for (const Bound& b : bound_) {
     QString text;
-    if (model && row >= 0) text = model->data(model->index(row, model->ColumnOf(b.field))).toString();
+    if (model && row >= 0)
+      text = model->data(model->index(row, model->ColumnOf(b.field))).toString();
     if (b.edit->text() != text) b.edit->setText(text);
     const bool locked = readOnly || b.measured || (b.field == kDate && !traits_.dateEditable);
     if (locked != b.edit->isReadOnly()) {
@@ -208,7 +208,8 @@ void ArchiveForm::CommitField(const Bound& b) {
   const BalTableModel* model = browser_->Model();
   const int row = browser_->CurrentRow();
   QString stored;
-  if (model && row >= 0) stored = model->data(model->index(row, model->ColumnOf(b.field))).toString();
+  if (model && row >= 0)
+    stored = model->data(model->index(row, model->ColumnOf(b.field))).toString();
   if (b.edit->text() == stored) return;
   browser_->SetField(b.field, b.edit->text());
 }
@@ -221,7 +222,8 @@ void ArchiveForm::CommitFields() {
   for (const Bound& b : bound_) {
     if (b.edit->isReadOnly()) continue;
     QString stored;
-    if (model && row >= 0) stored = model->data(model->index(row, model->ColumnOf(b.field))).toString();
+    if (model && row >= 0)
+      stored = model->data(model->index(row, model->ColumnOf(b.field))).toString();
     if (b.edit->text() != stored) typed.emplace_back(&b, b.edit->text());
   }
   for (const auto& [b, text] : typed) browser_->SetField(b->field, text);

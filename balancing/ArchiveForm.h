@@ -49,34 +49,34 @@ class ArchiveForm : public KitDialog {
   void ShowForBrowsing(bool modal, QWidget* over);
 
   QFrame* Panel1;
-  QLabel* Label1;  // "Rotor name"
-  QLabel* Label2;  // "Date and time"
-  QLabel* Label3;  // "Place"
-  QLineEdit* DBEdit1;   // NAME
-  QLineEdit* DBEdit2;   // Date
-  QLineEdit* DBEdit3;   // Place
-  QLineEdit* DBEdit4;   // VO1
-  QLineEdit* DBEdit5;   // VO7
-  QLineEdit* DBEdit6 = nullptr;   // VO2, two-plane
-  QLineEdit* DBEdit7 = nullptr;   // VO8, two-plane
-  QLineEdit* DBEdit8;   // D1
-  QLineEdit* DBEdit9;   // D7
-  QLineEdit* DBEdit10 = nullptr;  // D2, two-plane
-  QLineEdit* DBEdit11 = nullptr;  // D8, two-plane
-  QLineEdit* DBEdit12;  // DOP_V
-  QLineEdit* DBEdit14;  // DOP_D
-  QGroupBox* GroupBox1;  // "Vibration, mm/sec"
-  QGroupBox* GroupBox2;  // "Unbalance, g*mm"
-  QGroupBox* GroupBox3;  // "Plane 1" (vibration)
+  QLabel* Label1;                  // "Rotor name"
+  QLabel* Label2;                  // "Date and time"
+  QLabel* Label3;                  // "Place"
+  QLineEdit* DBEdit1;              // NAME
+  QLineEdit* DBEdit2;              // Date
+  QLineEdit* DBEdit3;              // Place
+  QLineEdit* DBEdit4;              // VO1
+  QLineEdit* DBEdit5;              // VO7
+  QLineEdit* DBEdit6 = nullptr;    // VO2, two-plane
+  QLineEdit* DBEdit7 = nullptr;    // VO8, two-plane
+  QLineEdit* DBEdit8;              // D1
+  QLineEdit* DBEdit9;              // D7
+  QLineEdit* DBEdit10 = nullptr;   // D2, two-plane
+  QLineEdit* DBEdit11 = nullptr;   // D8, two-plane
+  QLineEdit* DBEdit12;             // DOP_V
+  QLineEdit* DBEdit14;             // DOP_D
+  QGroupBox* GroupBox1;            // "Vibration, mm/sec"
+  QGroupBox* GroupBox2;            // "Unbalance, g*mm"
+  QGroupBox* GroupBox3;            // "Plane 1" (vibration)
   QGroupBox* GroupBox4 = nullptr;  // "Plane 2" (vibration), two-plane
-  QGroupBox* GroupBox5;  // "Plane 1" (unbalance)
+  QGroupBox* GroupBox5;            // "Plane 1" (unbalance)
   QGroupBox* GroupBox6 = nullptr;  // "Plane 2" (unbalance), two-plane
-  QGroupBox* GroupBox7;  // "Tolerance" (vibration)
-  QGroupBox* GroupBox8;  // "Tolerance" (unbalance)
-  QLabel* Label4;  // "Before"
-  QLabel* Label5;  // "After"
-  QLabel* Label6;  // "Before"
-  QLabel* Label7;  // "After"
+  QGroupBox* GroupBox7;            // "Tolerance" (vibration)
+  QGroupBox* GroupBox8;            // "Tolerance" (unbalance)
+  QLabel* Label4;                  // "Before"
+  QLabel* Label5;                  // "After"
+  QLabel* Label6;                  // "Before"
+  QLabel* Label7;                  // "After"
   RecordNavigator* DBNavigator1;
   QPushButton* Button3;  // "F9 - Report"
   QPushButton* Button2;  // "F10 - Exit"

@@ -25,8 +25,7 @@ InitialDataChoices ChoicesOf(const InitialDataFields& f) {
 
 void ApplyKftSelection(const InitialDataFields& f, Planes planes, const KftSelection& s) {
   if (f.RadioGroup1) f.RadioGroup1->SetItemIndex(s.choices.trial == TrialUnit::Gramm ? 1 : 0);
-  if (f.RadioGroup2)
-    f.RadioGroup2->SetItemIndex(s.choices.coords == Coordinates::Blades ? 1 : 0);
+  if (f.RadioGroup2) f.RadioGroup2->SetItemIndex(s.choices.coords == Coordinates::Blades ? 1 : 0);
   SetText(f.EditM1, s.EditM1);
   SetText(f.Edit2, s.Edit2);
   SetText(f.EditD1, s.EditD1);

@@ -134,7 +134,8 @@ void RecordGrid::SetTable(BalTableModel* model) {
     if (type == FieldType::Text) width = fm.averageCharWidth() * 20;
     if (title == QLatin1String("Date"))
       width = fm.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"));
-    setColumnWidth(column, std::max(fm.horizontalAdvance(title), width) + fm.averageCharWidth() * 2);
+    setColumnWidth(column,
+                   std::max(fm.horizontalAdvance(title), width) + fm.averageCharWidth() * 2);
   }
 }
 
@@ -303,8 +304,7 @@ bool TableBrowser::Act(NavAction action) {
   if (ok && action == NavAction::Edit) {
     // Editing starts in the grid's current cell when the grid has the focus.
     const QModelIndex at = grid_->currentIndex();
-    if (grid_->hasFocus() && at.isValid() && !grid_->IsReadOnlyColumn(at.column()))
-      grid_->edit(at);
+    if (grid_->hasFocus() && at.isValid() && !grid_->IsReadOnlyColumn(at.column())) grid_->edit(at);
   }
   return ok;
 }

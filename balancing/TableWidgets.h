@@ -75,7 +75,7 @@ class TableBrowser : public QObject {
 
   BalTableModel* Model() const { return model_.data(); }
   TableNavigator* Nav() const { return model_ ? nav_.get() : nullptr; }
-  int CurrentRow() const;                                // -1: none
+  int CurrentRow() const;                                 // -1: none
   int CurrentRecord() const { return CurrentRow() + 1; }  // 0: none
   // The current record's values, edits not yet posted included; empty when there is none.
   TableRecord CurrentValues() const;

@@ -10,10 +10,10 @@ class FormKft1L : public CoeffEntryForm {
   Q_OBJECT
  public:
   FormKft1L(QWidget* parent, FormKft1* table)
-      : CoeffEntryForm(parent,
-                       {Planes::One, "FormKft1L", "Interference ratio (single plane)",
-                        QSize(420, 170), false},
-                       table) {}
+      : CoeffEntryForm(
+            parent,
+            {Planes::One, "FormKft1L", "Interference ratio (single plane)", QSize(420, 170), false},
+            table) {}
 };
 
 }  // namespace vintor

@@ -12,8 +12,8 @@ class FormKft2L : public CoeffEntryForm {
  public:
   FormKft2L(QWidget* parent, FormKft2* table)
       : CoeffEntryForm(parent,
-                       {Planes::Two, "FormKft2L", "Correction plane interference ratio (two planes)",
-                        QSize(460, 280), true},
+                       {Planes::Two, "FormKft2L",
+                        "Correction plane interference ratio (two planes)", QSize(460, 280), true},
                        table) {}
 };
 

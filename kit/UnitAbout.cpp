@@ -14,7 +14,7 @@ namespace vintor {
 namespace {
 
 QLabel* AboutLabel(const QString& name, const QString& text, int pointDelta, bool bold,
-                  QWidget* parent) {
+                   QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(name);
   l->setAlignment(Qt::AlignHCenter);

@@ -43,8 +43,7 @@ QPushButton* MakeBoldButton(QWidget* parent, const QString& name, const QString&
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text);
 QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QString& text = kNoData);
 QGroupBox* MakeGroup(QWidget* parent, const QString& name, const QString& caption);
-QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items,
-                     bool editable);
+QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items, bool editable);
 
 // A captioned group of radio buttons with one chosen item, addressed by index. Choosing another
 // item, by the operator or by the program, emits itemChosen once; choosing the chosen one does
@@ -52,8 +51,8 @@ QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& it
 class RadioGroup : public QGroupBox {
   Q_OBJECT
  public:
-  RadioGroup(QWidget* parent, const QString& name, const QString& caption,
-             const QStringList& items, int itemIndex);
+  RadioGroup(QWidget* parent, const QString& name, const QString& caption, const QStringList& items,
+             int itemIndex);
   int ItemIndex() const;
   void SetItemIndex(int index);
   QRadioButton* Item(int index) const { return buttons_.at(static_cast<size_t>(index)); }

@@ -158,10 +158,10 @@ FormRig::FormRig(QWidget* parent)
   rotorGrid->addWidget(EditNoise, 1, 1);
   rotorGrid->addWidget(new QLabel(QStringLiteral("mm/s"), rotor), 1, 2);
   rotorGrid->setColumnStretch(3, 1);
-  GroupTacho = new RadioGroup(this, QStringLiteral("GroupTacho"), QStringLiteral("Tachometer"),
-                              {QStringLiteral("Working"), QStringLiteral("No signal"),
-                               QStringLiteral("Bouncing contact")},
-                              kTachoWorking);
+  GroupTacho = new RadioGroup(
+      this, QStringLiteral("GroupTacho"), QStringLiteral("Tachometer"),
+      {QStringLiteral("Working"), QStringLiteral("No signal"), QStringLiteral("Bouncing contact")},
+      kTachoWorking);
   GroupModule = new RadioGroup(this, QStringLiteral("GroupModule"), QStringLiteral("Module"),
                                {QStringLiteral("Connected"), QStringLiteral("Disconnected")},
                                kModuleConnected);
@@ -253,7 +253,8 @@ FormRig::FormRig(QWidget* parent)
   auto* vibrationRow = new QHBoxLayout(vibration);
   vibrationRow->setContentsMargins(9, 4, 9, 4);
   for (int ch = 0; ch < 2; ++ch) {
-    LabelVibration[ch] = MakeLabel(vibration, QStringLiteral("LabelVibration%1").arg(ch + 1), kNoData);
+    LabelVibration[ch] =
+        MakeLabel(vibration, QStringLiteral("LabelVibration%1").arg(ch + 1), kNoData);
     vibrationRow->addWidget(LabelVibration[ch], 1);
   }
   LabelFile = MakeLabel(this, QStringLiteral("LabelFile"), QString());
@@ -280,16 +281,16 @@ FormRig::FormRig(QWidget* parent)
   setTabOrder(GroupModule->Item(0), EditUnbalance[0]);
   QWidget* previous = EditUnbalance[0];
   for (int j = 0; j < 2; ++j) {
-    for (QWidget* w : std::initializer_list<QWidget*>{EditUnbalance[j], EditUnbalanceAngle[j],
-                                                      ListMasses[j], ButtonRemove[j],
-                                                      ButtonClear[j]}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{EditUnbalance[j], EditUnbalanceAngle[j], ListMasses[j],
+                                         ButtonRemove[j], ButtonClear[j]}) {
       if (w != previous) setTabOrder(previous, w);
       previous = w;
     }
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{ComboPlane, EditMass, EditRadius, RadioAngle,
-                                                    EditAngle, RadioBlade, EditBlade, EditBlades,
-                                                    ButtonAttach}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{ComboPlane, EditMass, EditRadius, RadioAngle, EditAngle,
+                                       RadioBlade, EditBlade, EditBlades, ButtonAttach}) {
     setTabOrder(previous, w);
     previous = w;
   }
@@ -382,8 +383,7 @@ void FormRig::Show(const SimRig& rig, const QString& error) {
       ListMasses[j]->addItem(QStringLiteral("%1. %2 g at %3\u00B0, r %4 mm")
                                  .arg(++index)
                                  .arg(FormatUpToDecimals(m.Grams, 3),
-                                      FormatUpToDecimals(m.AngleDeg, 1),
-                                      FormatUpToDecimals(r, 1)));
+                                      FormatUpToDecimals(m.AngleDeg, 1), FormatUpToDecimals(r, 1)));
     }
     if (ListMasses[j]->count() > 0)
       ListMasses[j]->setCurrentRow(std::clamp(chosen, 0, ListMasses[j]->count() - 1));
@@ -462,8 +462,7 @@ void FormRig::ButtonAttachClick() {
   if (!ReadNumber(EditMass, &mass.Grams) || mass.Grams == 0 || std::fabs(mass.Grams) > kBig)
     wrong = kWrongMass;
   else if (!EditRadius->text().trimmed().isEmpty() &&
-           !(ReadNumber(EditRadius, &mass.RadiusMm) && mass.RadiusMm > 0 &&
-             mass.RadiusMm <= kBig))
+           !(ReadNumber(EditRadius, &mass.RadiusMm) && mass.RadiusMm > 0 && mass.RadiusMm <= kBig))
     wrong = kWrongRadius;
   else if (RadioAngle->isChecked() &&
            !(ReadNumber(EditAngle, &mass.AngleDeg) && std::fabs(mass.AngleDeg) <= kBig))
@@ -511,9 +510,8 @@ void FormRig::GroupModuleChosen(int index) {
   if (showing_ || busy_) return;
   // No virtual slot answers 127; reconnecting takes the key out.
   Change([&](SimRig& rig) {
-    return rig.Set("module_slot", index == kModuleDisconnected
-                                      ? QString::number(kAdcVirtualSlots)
-                                      : QString());
+    return rig.Set("module_slot",
+                   index == kModuleDisconnected ? QString::number(kAdcVirtualSlots) : QString());
   });
 }
 

@@ -29,7 +29,7 @@ class FormRig : public KitDialog {
 
   // Rotor.
   QLineEdit* EditRpm;
-  QLineEdit* EditNoise;  // both channels: one value, or "ch1 / ch2" as found
+  QLineEdit* EditNoise;     // both channels: one value, or "ch1 / ch2" as found
   RadioGroup* GroupTacho;   // working, no signal, bouncing contact
   RadioGroup* GroupModule;  // connected, disconnected
   // Planes 1 and 2 (index 0 and 1).

@@ -12,10 +12,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "base/Formatting.h"
 #include "app/core/ProgramStart.h"
-#include "kit/NumericField.h"
 #include "app/ui/Pictures.h"
+#include "base/Formatting.h"
+#include "kit/NumericField.h"
 #include "platform/Services.h"
 
 namespace vintor {
@@ -188,9 +188,11 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   connect(Button9, &QPushButton::clicked, this, &Form0::Button9Click);
   connect(Button10, &QPushButton::clicked, this, &Form0::Button10Click);
   connect(Button5, &QPushButton::clicked, this, &QWidget::close);
-  keys_.On(Qt::Key_F1, [this] {
-         if (actions_.about) actions_.about();
-       })
+  keys_
+      .On(Qt::Key_F1,
+          [this] {
+            if (actions_.about) actions_.about();
+          })
       .On(Qt::Key_F2, [this] { PageControl1->setCurrentIndex(kTabSinglePlane); })
       .On(Qt::Key_F3, [this] { PageControl1->setCurrentIndex(kTabTwoPlane); })
       .On(Qt::Key_F4, [this] { PageControl1->setCurrentIndex(kTabSettings); })

@@ -5,12 +5,12 @@
 #include <array>
 #include <cmath>
 
-#include "base/Formatting.h"
 #include "balancing/core/BalReport.h"
 #include "balancing/core/BalTableModel.h"
 #include "balancing/core/BalancingAids.h"
 #include "balancing/core/BalancingState.h"
 #include "balancing/core/CorrectionView.h"
+#include "base/Formatting.h"
 #include "measurement/MeasState.h"
 #include "platform/Services.h"
 #include "platform/TextFile.h"

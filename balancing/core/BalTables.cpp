@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
-#include "base/Formatting.h"
 #include "balancing/core/BalTableModel.h"
+#include "base/Formatting.h"
 #include "platform/TextFile.h"
 
 namespace vintor {

@@ -339,14 +339,27 @@ void TestBalancingWindows::runWindowControls_data() {
   QTest::addColumn<bool>("two");
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QStringList>("shown");
-  const QStringList common{
-      "GroupBox1=Run#0 (initial, no trial mass)", "GroupBox2=Run#1(Trial mass Plane 1)",
-      "GroupBox4=RunC (Check balance quality)", "LabelN1=Nrev=", "EditN1=n.d.", "EditV11=n.d.",
-      "EditF11=n.d.", "ButtonP1=F9 - Run", "ButtonB1=F8 - Escape ", "ButtonP2=F9 - Run",
-      "ButtonB2=F8-Prev.step", "ButtonB2.hint=Repeate Run#0 once more.", "ButtonP4=F9 - Run",
-      "ButtonB4=F8-Prev.step", "Label41= Wrong tachometer signal! Try step again! ",
-      "Label41.visible=no", "Button2=View archieves", "Button1=F10 - Exit",
-      "RunSpkBtn.visible=no", "GroupBox1.enabled=no", "GroupBox4.enabled=no"};
+  const QStringList common{"GroupBox1=Run#0 (initial, no trial mass)",
+                           "GroupBox2=Run#1(Trial mass Plane 1)",
+                           "GroupBox4=RunC (Check balance quality)",
+                           "LabelN1=Nrev=",
+                           "EditN1=n.d.",
+                           "EditV11=n.d.",
+                           "EditF11=n.d.",
+                           "ButtonP1=F9 - Run",
+                           "ButtonB1=F8 - Escape ",
+                           "ButtonP2=F9 - Run",
+                           "ButtonB2=F8-Prev.step",
+                           "ButtonB2.hint=Repeate Run#0 once more.",
+                           "ButtonP4=F9 - Run",
+                           "ButtonB4=F8-Prev.step",
+                           "Label41= Wrong tachometer signal! Try step again! ",
+                           "Label41.visible=no",
+                           "Button2=View archieves",
+                           "Button1=F10 - Exit",
+                           "RunSpkBtn.visible=no",
+                           "GroupBox1.enabled=no",
+                           "GroupBox4.enabled=no"};
   QTest::newRow("single") << false << "Single-Plane balancing"
                           << (common + QStringList{"ButtonB4.hint=Repeate Run#1 once more.",
                                                    "GroupBox3.visible=<no GroupBox3>",

@@ -1,6 +1,6 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -178,9 +178,12 @@ void TestKit::showAndCloseHandlersRunOnEveryShowing() {
 void TestKit::numericFieldFiltersTypedKeys_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("shown");
-  QTest::newRow("digits and both separators") << "1.5" << "1,5";
-  QTest::newRow("comma") << "2,25" << "2,25";
-  QTest::newRow("sign, letters, blanks dropped") << "-3e+4 x" << "34";
+  QTest::newRow("digits and both separators") << "1.5"
+                                              << "1,5";
+  QTest::newRow("comma") << "2,25"
+                         << "2,25";
+  QTest::newRow("sign, letters, blanks dropped") << "-3e+4 x"
+                                                 << "34";
 }
 
 void TestKit::numericFieldFiltersTypedKeys() {
@@ -202,10 +205,14 @@ void TestKit::numericFieldFiltersPaste_data() {
   QTest::addColumn<int>("way");  // 0 keyboard, 1 context menu
   QTest::addColumn<QString>("clipboard");
   QTest::addColumn<QString>("shown");
-  QTest::newRow("keyboard, mixed") << 0 << "-12a.5 mm" << "12,5";
-  QTest::newRow("keyboard, nothing usable") << 0 << "abc" << "7";
-  QTest::newRow("menu, mixed") << 1 << "+3,2e1" << "3,21";
-  QTest::newRow("menu, nothing usable") << 1 << "--" << "7";
+  QTest::newRow("keyboard, mixed") << 0 << "-12a.5 mm"
+                                   << "12,5";
+  QTest::newRow("keyboard, nothing usable") << 0 << "abc"
+                                            << "7";
+  QTest::newRow("menu, mixed") << 1 << "+3,2e1"
+                               << "3,21";
+  QTest::newRow("menu, nothing usable") << 1 << "--"
+                                        << "7";
 }
 
 void TestKit::numericFieldFiltersPaste() {
@@ -236,10 +243,14 @@ void TestKit::leavingAFieldMendsSeparators_data() {
   QTest::addColumn<int>("mend");
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("left");
-  QTest::newRow("point") << int(ExitMend::Point) << "2.5" << "2,5";
-  QTest::newRow("point leaves other characters") << int(ExitMend::Point) << "n.d." << "n,d,";
-  QTest::newRow("point and comma") << int(ExitMend::PointAndComma) << "1.5" << "1,5";
-  QTest::newRow("none") << int(ExitMend::None) << "2.5" << "2.5";
+  QTest::newRow("point") << int(ExitMend::Point) << "2.5"
+                         << "2,5";
+  QTest::newRow("point leaves other characters") << int(ExitMend::Point) << "n.d."
+                                                 << "n,d,";
+  QTest::newRow("point and comma") << int(ExitMend::PointAndComma) << "1.5"
+                                   << "1,5";
+  QTest::newRow("none") << int(ExitMend::None) << "2.5"
+                        << "2.5";
 }
 
 void TestKit::leavingAFieldMendsSeparators() {
@@ -274,11 +285,10 @@ void TestKit::radioGroupReportsEachChoiceOnce() {
 
 void TestKit::stepGroupColours() {
   QGroupBox g;
-  const QList<QPair<GroupColour, QColor>> table = {
-      {GroupColour::PaleGreen, QColor(131, 224, 147)},
-      {GroupColour::Green, QColor(0, 128, 0)},
-      {GroupColour::Lime, QColor(0, 255, 0)},
-      {GroupColour::Red, QColor(255, 0, 0)}};
+  const QList<QPair<GroupColour, QColor>> table = {{GroupColour::PaleGreen, QColor(131, 224, 147)},
+                                                   {GroupColour::Green, QColor(0, 128, 0)},
+                                                   {GroupColour::Lime, QColor(0, 255, 0)},
+                                                   {GroupColour::Red, QColor(255, 0, 0)}};
   for (const auto& [colour, rgb] : table) {
     PaintGroup(&g, colour);
     QCOMPARE(GroupColourOf(&g), rgb);

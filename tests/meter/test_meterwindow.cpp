@@ -8,10 +8,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/core/ProgramStart.h"
-#include "kit/WindowObserver.h"
-#include "charts/SignalCharts.h"
 #include "acquisition/AdcAcquire.h"
+#include "app/core/ProgramStart.h"
+#include "charts/SignalCharts.h"
+#include "kit/WindowObserver.h"
 #include "measurement/MeasCycle.h"
 #include "measurement/MeasState.h"
 #include "meter/UnitIzm1.h"

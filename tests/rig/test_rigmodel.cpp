@@ -249,13 +249,12 @@ void TestRigModel::tachometerFaultsInAMeasurement_data() {
   // Bounce edges later than 30 frames (1.2 ms) after a mark are taken for marks: the speed
   // comes out two to three times too high and the averaging over the wrong period loses the
   // 1x vectors; the irregular intervals raise the wrong-tachometer state.
-  QTest::newRow("bounce up to 3 ms") << "tacho_fault = bounce" << 2200.0 << 4500.0 << true
-                                     << false;
+  QTest::newRow("bounce up to 3 ms") << "tacho_fault = bounce" << 2200.0 << 4500.0 << true << false;
   // A bounce within 30 frames is no mark, so speed and vectors come out right; but each bounce
   // edge shortens the interval the next mark is checked against, which raises the
   // wrong-tachometer state on every revolution.
-  QTest::newRow("bounce up to 1 ms") << "tacho_fault = bounce\ntacho_bounce_time = 1" << 1460.0
-                                     << 1490.0 << true << true;
+  QTest::newRow("bounce up to 1 ms")
+      << "tacho_fault = bounce\ntacho_bounce_time = 1" << 1460.0 << 1490.0 << true << true;
 }
 
 void TestRigModel::tachometerFaultsInAMeasurement() {

@@ -141,17 +141,20 @@ void TestRigWindow::fieldsChangeTheFile_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<int>("key");
   QTest::addColumn<QStringList>("sets");  // key=value, as SimRig sets them
-  QTest::newRow("speed, Enter") << "EditRpm" << "1200" << int(Qt::Key_Return)
-                                << QStringList{"rpm=1200"};
-  QTest::newRow("speed, point typed, Tab") << "EditRpm" << "1234.5" << int(Qt::Key_Tab)
-                                           << QStringList{"rpm=1234.5"};
-  QTest::newRow("noise of both channels") << "EditNoise" << "0,02" << int(Qt::Key_Return)
-                                          << QStringList{"ch1_noise=0.02", "ch2_noise=0.02"};
-  QTest::newRow("unbalance, plane 1") << "EditUnbalance1" << "400" << int(Qt::Key_Tab)
-                                      << QStringList{"unbalance1=400@0"};
-  QTest::newRow("unbalance angle, plane 2") << "EditUnbalanceAngle2" << "130"
-                                            << int(Qt::Key_Return)
-                                            << QStringList{"unbalance2=0@130"};
+  QTest::newRow("speed, Enter") << "EditRpm"
+                                << "1200" << int(Qt::Key_Return) << QStringList{"rpm=1200"};
+  QTest::newRow("speed, point typed, Tab")
+      << "EditRpm"
+      << "1234.5" << int(Qt::Key_Tab) << QStringList{"rpm=1234.5"};
+  QTest::newRow("noise of both channels")
+      << "EditNoise"
+      << "0,02" << int(Qt::Key_Return) << QStringList{"ch1_noise=0.02", "ch2_noise=0.02"};
+  QTest::newRow("unbalance, plane 1")
+      << "EditUnbalance1"
+      << "400" << int(Qt::Key_Tab) << QStringList{"unbalance1=400@0"};
+  QTest::newRow("unbalance angle, plane 2")
+      << "EditUnbalanceAngle2"
+      << "130" << int(Qt::Key_Return) << QStringList{"unbalance2=0@130"};
 }
 
 void TestRigWindow::fieldsChangeTheFile() {
@@ -163,7 +166,8 @@ void TestRigWindow::fieldsChangeTheFile() {
   QVERIFY(edit);
   Type(edit, typed, key);
   const QByteArray expected = AsSimRigWould(kStart, [&](SimRig& r) {
-    for (const QString& s : sets) QCOMPARE(r.Set(s.section('=', 0, 0), s.section('=', 1)), QString());
+    for (const QString& s : sets)
+      QCOMPARE(r.Set(s.section('=', 0, 0), s.section('=', 1)), QString());
   });
   QCOMPARE(ReadBytes(File()), expected);
   QVERIFY(dialogs_.warnings.isEmpty());
@@ -314,7 +318,8 @@ void TestRigWindow::refusesBadEntries_data() {
   QTest::newRow("speed empty") << QStringList{"EditRpm="} << speed;
   QTest::newRow("speed two separators") << QStringList{"EditRpm=1,2,3"} << speed;
   QTest::newRow("noise not a number")
-      << QStringList{"EditNoise=,"} << "Wrong noise level! Enter mm/s, 0 or more, for both channels.";
+      << QStringList{"EditNoise=,"}
+      << "Wrong noise level! Enter mm/s, 0 or more, for both channels.";
   QTest::newRow("unbalance angle empty")
       << QStringList{"EditUnbalanceAngle1="}
       << QString::fromUtf8("Wrong unbalance! Enter g\u00B7mm, 0 or more, at an angle in degrees.");
@@ -330,8 +335,8 @@ void TestRigWindow::refusesBadEntries_data() {
   QTest::newRow("no blades") << QStringList{"RadioBlade", "EditBlade=1", "EditBlades=0",
                                             "EditMass=2"}
                              << blade;
-  QTest::newRow("remove with no mass") << QStringList{"ButtonRemove1"}
-                                       << "Choose the mass to remove in the list first.";
+  QTest::newRow("remove with no mass")
+      << QStringList{"ButtonRemove1"} << "Choose the mass to remove in the list first.";
 }
 
 void TestRigWindow::refusesBadEntries() {

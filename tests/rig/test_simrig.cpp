@@ -281,8 +281,8 @@ void TestSimRig::tachometerFaultKeys_data() {
             bounce = int(SimTachoFault::Bounce);
   QTest::newRow("defaults") << "" << none << 3.0 << 0;
   QTest::newRow("no signal") << "tacho_fault = no_signal" << noSignal << 3.0 << 0;
-  QTest::newRow("bounce, any case") << "tacho_fault = Bounce\ntacho_bounce_time = 1.5" << bounce
-                                    << 1.5 << 0;
+  QTest::newRow("bounce, any case")
+      << "tacho_fault = Bounce\ntacho_bounce_time = 1.5" << bounce << 1.5 << 0;
   QTest::newRow("back to none") << "tacho_fault = bounce\ntacho_fault = none" << none << 3.0 << 0;
   QTest::newRow("bad values skipped")
       << "tacho_fault = bounce\ntacho_fault = sometimes\ntacho_bounce_time = -1\n"

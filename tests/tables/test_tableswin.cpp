@@ -67,7 +67,9 @@ class InitialDataStandIn : public QWidget {
     connect(RadioGroup2, &RadioGroup::itemChosen, this, [this](int) { Rules(); });
     Rules();
   }
-  InitialDataFields Fields() const { return {RadioGroup1, RadioGroup2, EditM1, EditM2, Edit2, EditD1, EditD2}; }
+  InitialDataFields Fields() const {
+    return {RadioGroup1, RadioGroup2, EditM1, EditM2, Edit2, EditD1, EditD2};
+  }
   QStringList Texts() const {
     return {EditM1->text(), EditM2 ? EditM2->text() : "", Edit2->text(), EditD1->text(),
             EditD2 ? EditD2->text() : ""};
@@ -218,7 +220,8 @@ void TestTablesWin::captionsAndTitles() {
   kft2.show();
   arch1.show();
   arch2.show();
-  QCOMPARE(GridTitles(kft1.DBGrid1), (QStringList{"NN", "Rotor", "Nbld", "Mtw", "Rtw", "R11", "R12"}));
+  QCOMPARE(GridTitles(kft1.DBGrid1),
+           (QStringList{"NN", "Rotor", "Nbld", "Mtw", "Rtw", "R11", "R12"}));
   QCOMPARE(GridTitles(kft2.DBGrid1),
            (QStringList{"NN", "Rotor", "Nblades", "Mtw.1", "Rtw.1", "Mtw.2", "Rtw.2", "R11", "R12",
                         "R21", "R22", "R31", "R32", "R41", "R42"}));
@@ -230,8 +233,9 @@ void TestTablesWin::captionsAndTitles() {
                         "Toler.V", "D1-ini", "D2-ini", "D1-fin", "D2-fin", "Toler.D"}));
   // The panel's groups and headings.
   const QStringList groups = {"GroupBox1=Vibration, mm/sec", "GroupBox2=Unbalance, g*mm",
-                              "GroupBox3=Plane 1", "GroupBox4=Plane 2", "GroupBox5=Plane 1",
-                              "GroupBox6=Plane 2", "GroupBox7=Tolerance", "GroupBox8=Tolerance"};
+                              "GroupBox3=Plane 1",           "GroupBox4=Plane 2",
+                              "GroupBox5=Plane 1",           "GroupBox6=Plane 2",
+                              "GroupBox7=Tolerance",         "GroupBox8=Tolerance"};
   for (const QString& g : groups) {
     const QString name = g.section('=', 0, 0);
     QCOMPARE(Control<QGroupBox>(&arch2, name)->title(), g.section('=', 1));
@@ -253,7 +257,8 @@ void TestTablesWin::captionsAndTitles() {
 // ---- Navigator -----------------------------------------------------------------------------
 
 void TestTablesWin::navigatorActions() {
-  for (int i = 1; i <= 3; ++i) AddRecord(TableKind::Kft1, {{"Name", QString("r%1").arg(i)}, {"R11", i}});
+  for (int i = 1; i <= 3; ++i)
+    AddRecord(TableKind::Kft1, {{"Name", QString("r%1").arg(i)}, {"R11", i}});
   const QString path = dir_->filePath("KftTable1.db");
   FormKft1 w;
   w.show();
@@ -284,7 +289,8 @@ void TestTablesWin::navigatorActions() {
   QVERIFY(TypeInCell(w.DBGrid1, w.DBGrid1->currentIndex().row(), "Name", "Fan 3"));
   Click(nav, NavAction::Post);
   QCOMPARE(QueryOne(path, "SELECT COUNT(*) FROM KftTable1").toInt(), 4);
-  QCOMPARE(QueryOne(path, "SELECT Name FROM KftTable1 ORDER BY Thr DESC").toString(), QString("Fan 3"));
+  QCOMPARE(QueryOne(path, "SELECT Name FROM KftTable1 ORDER BY Thr DESC").toString(),
+           QString("Fan 3"));
   QCOMPARE(w.Browser()->CurrentRecord(), 4);
 
   // Edit and cancel: nothing changes.
@@ -373,10 +379,10 @@ void TestTablesWin::selectIntoInitialData_data() {
   QTest::newRow("2: M1 empty, M2 filled: gramm stays")
       << two << QVariantMap{{"M2", 12.0}, {"L1", 8.0}} << 1 << 0
       << QStringList{"n.d.", "12", "8", "e.f.", "e.f."} << 1 << 1;
-  QTest::newRow("2: everything")
-      << two << QVariantMap{{"M1", 10.0}, {"M2", 12.5}, {"D1", 40.0}, {"D2", 45.0}, {"L1", 3.0},
-                            {"R11", 0.02}, {"R42", -7.5}}
-      << 0 << 0 << QStringList{"10", "12.5", "3", "40", "45"} << 1 << 1;
+  QTest::newRow("2: everything") << two << QVariantMap{{"M1", 10.0}, {"M2", 12.5}, {"D1", 40.0},
+                                                       {"D2", 45.0}, {"L1", 3.0},  {"R11", 0.02},
+                                                       {"R42", -7.5}}
+                                 << 0 << 0 << QStringList{"10", "12.5", "3", "40", "45"} << 1 << 1;
 }
 
 void TestTablesWin::selectIntoInitialData() {
@@ -444,8 +450,9 @@ void TestTablesWin::saveThenSelectNewRecord_data() {
   QTest::addColumn<QStringList>("labels");
   QTest::newRow("single-plane") << Planes::One << QStringList{"R11= 1.234", "R12= -0.412"};
   QTest::newRow("two-plane") << Planes::Two
-                             << QStringList{"R11= 1.234", "R12= -0.412", "R21= 0.000", "R22= 0.000",
-                                            "R31= 0.000", "R32= 0.000", "R41= 2.500", "R42= 0.000"};
+                             << QStringList{"R11= 1.234", "R12= -0.412", "R21= 0.000",
+                                            "R22= 0.000", "R31= 0.000",  "R32= 0.000",
+                                            "R41= 2.500", "R42= 0.000"};
 }
 
 void TestTablesWin::saveThenSelectNewRecord() {
@@ -492,12 +499,20 @@ void TestTablesWin::saveThenSelectNewRecord() {
   QCOMPARE(recordShown, 2);
   QVERIFY(entryOpenUnderneath);
   const QString file = dir_->filePath(ShapeOf(kind).fileName);
-  const QString sql = QString("SELECT Name, R11, R12, M1, D1, L1 FROM %1 WHERE Thr = 2").arg(ShapeOf(kind).tableName);
+  const QString sql = QString("SELECT Name, R11, R12, M1, D1, L1 FROM %1 WHERE Thr = 2")
+                          .arg(ShapeOf(kind).tableName);
   QCOMPARE(QueryOne(file, sql).toString(), QString("Fan 3"));
-  QCOMPARE(QueryOne(file, QString("SELECT R12 FROM %1 WHERE Thr = 2").arg(ShapeOf(kind).tableName)).toDouble(), -0.412);
-  QCOMPARE(QueryOne(file, QString("SELECT M1 FROM %1 WHERE Thr = 2").arg(ShapeOf(kind).tableName)).toDouble(), 10.0);
-  QVERIFY(QueryOne(file, QString("SELECT D1 FROM %1 WHERE Thr = 2").arg(ShapeOf(kind).tableName)).isNull());
-  QCOMPARE(QueryOne(file, QString("SELECT L1 FROM %1 WHERE Thr = 2").arg(ShapeOf(kind).tableName)).toDouble(), 6.0);
+  QCOMPARE(QueryOne(file, QString("SELECT R12 FROM %1 WHERE Thr = 2").arg(ShapeOf(kind).tableName))
+               .toDouble(),
+           -0.412);
+  QCOMPARE(QueryOne(file, QString("SELECT M1 FROM %1 WHERE Thr = 2").arg(ShapeOf(kind).tableName))
+               .toDouble(),
+           10.0);
+  QVERIFY(QueryOne(file, QString("SELECT D1 FROM %1 WHERE Thr = 2").arg(ShapeOf(kind).tableName))
+              .isNull());
+  QCOMPARE(QueryOne(file, QString("SELECT L1 FROM %1 WHERE Thr = 2").arg(ShapeOf(kind).tableName))
+               .toDouble(),
+           6.0);
   if (two) {
     // Saving works in the working directory; "F10 - Cancel" returns to the measurement archive.
     QCOMPARE(Canonical(cwdAfterSave), Canonical(Paths().WorkDir));
@@ -609,7 +624,7 @@ void TestTablesWin::archiveFields() {
     if (e->isReadOnly()) readOnly << e->objectName();
   readOnly.sort();
   QStringList expected = two ? QStringList{"DBEdit10", "DBEdit11", "DBEdit4", "DBEdit5",
-                                           "DBEdit6", "DBEdit7", "DBEdit8", "DBEdit9"}
+                                           "DBEdit6",  "DBEdit7",  "DBEdit8", "DBEdit9"}
                              : QStringList{"DBEdit2", "DBEdit4", "DBEdit5", "DBEdit8", "DBEdit9"};
   QCOMPARE(readOnly, expected);
   QVERIFY(w.DBGrid1->IsReadOnlyColumn(Cell(w.DBGrid1, 0, "VO1").column()));
@@ -654,7 +669,8 @@ void TestTablesWin::toleranceMendedOnLeaving() {
   w.DBEdit1->setFocus();
   QCOMPARE(w.DBEdit12->text(), QString("2,5"));
   QTest::keyClick(&w, Qt::Key_F10);
-  QCOMPARE(QueryOne(dir_->filePath("ArchTable1.db"), "SELECT DOP_V FROM ArchTable1").toDouble(), 2.5);
+  QCOMPARE(QueryOne(dir_->filePath("ArchTable1.db"), "SELECT DOP_V FROM ArchTable1").toDouble(),
+           2.5);
 }
 
 void TestTablesWin::hintOnHelpRequest() {
@@ -684,11 +700,11 @@ void TestTablesWin::reportThroughShell_data() {
   QTest::addColumn<QString>("warning");
   QTest::addColumn<QChar>("separator");
   QTest::newRow("single-plane") << Planes::One << true << QString() << QChar('.');
-  QTest::newRow("single-plane, no viewer") << Planes::One << false << "Requested document not found"
-                                           << QChar('.');
+  QTest::newRow("single-plane, no viewer")
+      << Planes::One << false << "Requested document not found" << QChar('.');
   QTest::newRow("two-plane") << Planes::Two << true << QString() << QChar('.');
-  QTest::newRow("two-plane, no viewer") << Planes::Two << false << "Requested document was not found"
-                                        << QChar('.');
+  QTest::newRow("two-plane, no viewer")
+      << Planes::Two << false << "Requested document was not found" << QChar('.');
   // The record being edited keeps its measured values in the report, whatever the separator.
   QTest::newRow("single-plane, comma") << Planes::One << true << QString() << QChar(',');
   QTest::newRow("two-plane, comma") << Planes::Two << true << QString() << QChar(',');
@@ -702,7 +718,8 @@ void TestTablesWin::reportThroughShell() {
   SetDecimalSeparatorOverride(separator);
   const TableKind kind = ArchiveTableOf(planes);
   AddRecord(kind, {{"NAME", "one"}});
-  AddRecord(kind, {{"NAME", "Fan 3"}, {"VO1", 3.46}, {"D7", 12.25}, {"Date", "2024-03-05 14:30:00"}});
+  AddRecord(kind,
+            {{"NAME", "Fan 3"}, {"VO1", 3.46}, {"D7", 12.25}, {"Date", "2024-03-05 14:30:00"}});
   shell_.answer = opens;
   FormArch1 arch1;
   FormArch2 arch2;
@@ -812,7 +829,8 @@ void TestTablesWin::lockedTableOnSave() {
   QVERIFY(!selectionShown);
   QVERIFY(entryStillOpen);
   QCOMPARE(dialogs_.warnings.size(), 1);
-  QVERIFY2(dialogs_.warnings[0].contains("locked by another program"), qPrintable(dialogs_.warnings[0]));
+  QVERIFY2(dialogs_.warnings[0].contains("locked by another program"),
+           qPrintable(dialogs_.warnings[0]));
   QCOMPARE(ReadBytes(path), before);
 }
 

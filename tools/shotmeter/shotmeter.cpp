@@ -5,9 +5,9 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "acquisition/AdcAcquire.h"
 #include "app/core/ConfigFile.h"
 #include "app/core/ProgramStart.h"
-#include "acquisition/AdcAcquire.h"
 #include "kit/WindowObserver.h"
 #include "measurement/MeasCycle.h"
 #include "measurement/MeasState.h"
