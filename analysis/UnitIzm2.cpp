@@ -21,6 +21,7 @@
 #include "charts/DiagramExport.h"
 #include "charts/SignalCharts.h"
 #include "measurement/MeasState.h"
+#include "measurement/VibUnits.h"
 #include "platform/Services.h"
 #include "platform/TextFile.h"
 
@@ -187,6 +188,8 @@ FormIzm2::FormIzm2(QWidget* parent)
   LabelS21 = ResultLabel(pages[1], "LabelS21", "V2s= n.d.");
   LabelV21 = ResultLabel(pages[1], "LabelV21", "V2o= n.d.");
   LabelF21 = ResultLabel(pages[1], "LabelF21", "F2= n.d.");
+  LabelVU1 = MakeLabel(pages[1], "LabelVU1", QString());
+  LabelVU2 = MakeLabel(pages[1], "LabelVU2", QString());
   Button2 = MakeButton(pages[1], "Button2", "F9 - Run");
   Button12 = MakeButton(pages[1], "Button12", "F7 - Save Diagram");
   {
@@ -200,8 +203,10 @@ FormIzm2::FormIzm2(QWidget* parent)
     g->addWidget(LabelS21, 1, 1);
     g->addWidget(LabelV21, 1, 2);
     g->addWidget(LabelF21, 1, 3);
-    g->addWidget(Button2, 0, 4);
-    g->addWidget(Button12, 1, 4);
+    g->addWidget(LabelVU1, 0, 4);
+    g->addWidget(LabelVU2, 1, 4);
+    g->addWidget(Button2, 0, 5);
+    g->addWidget(Button12, 1, 5);
     for (int c = 0; c < 4; ++c) g->setColumnStretch(c, 1);
   }
 
@@ -372,6 +377,11 @@ void FormIzm2::ResetResultLabels() {
   LabelS21->setText(QStringLiteral("V2s= n.d."));
   LabelV21->setText(QStringLiteral("V2o= n.d."));
   LabelF21->setText(QStringLiteral("F2= n.d."));
+  LabelVU1->clear();
+  LabelVU2->clear();
+  const bool unitsShown = DisplayPrefs().units != VibUnit::MmSRms;
+  LabelVU1->setVisible(unitsShown);
+  LabelVU2->setVisible(unitsShown);
 }
 
 void FormIzm2::FormShow() {

@@ -40,6 +40,8 @@ class FormIzm2 : public KitDialog, public MeasObserver {
   QLabel* LabelS21;
   QLabel* LabelV21;
   QLabel* LabelF21;
+  QLabel* LabelVU1;  // V1o and V2o in the chosen unit (hidden for mm/s RMS)
+  QLabel* LabelVU2;
   QPushButton* Button2;   // F9 - Run
   QPushButton* Button12;  // F7 - Save Diagram
   // Tab 2, harmonics.

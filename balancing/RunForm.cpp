@@ -18,6 +18,7 @@
 #include "measurement/MeasCycle.h"
 #include "measurement/MeasState.h"
 #include "measurement/Spectrum.h"
+#include "measurement/VibUnits.h"
 #include "meter/core/MeterResults.h"
 #include "platform/Services.h"
 #include "platform/TextFile.h"
@@ -188,7 +189,9 @@ QWidget* RunForm::MakeStep(int k, const RunFormTable& table) {
   grid->addWidget(MakeLabel(g, QStringLiteral("LabelN") + n, "Nrev="), 0, 0);
   grid->addWidget(s.EditN, 0, 1);
   grid->addWidget(MakeLabel(g, QString(), "rpm"), 0, 2);
-  auto channelRow = [&](int row, const QString& ch, QLineEdit* v, QLineEdit* f) {
+  s.UnitV1 = MakeLabel(g, QStringLiteral("LabelU1") + n, QString());
+  if (two) s.UnitV2 = MakeLabel(g, QStringLiteral("LabelU2") + n, QString());
+  auto channelRow = [&](int row, const QString& ch, QLineEdit* v, QLineEdit* f, QLabel* u) {
     grid->addWidget(MakeLabel(g, QString(), QStringLiteral(" Vo") + ch + QStringLiteral("=")), row,
                     0);
     grid->addWidget(v, row, 1);
@@ -197,14 +200,15 @@ QWidget* RunForm::MakeStep(int k, const RunFormTable& table) {
                     3);
     grid->addWidget(f, row, 4);
     grid->addWidget(MakeLabel(g, QString(), "degree"), row, 5);
+    grid->addWidget(u, row, 6);
   };
-  channelRow(1, QStringLiteral("1"), s.EditV1, s.EditF1);
-  if (two) channelRow(2, QStringLiteral("2"), s.EditV2, s.EditF2);
+  channelRow(1, QStringLiteral("1"), s.EditV1, s.EditF1, s.UnitV1);
+  if (two) channelRow(2, QStringLiteral("2"), s.EditV2, s.EditF2, s.UnitV2);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(s.run);
   buttons->addWidget(s.leave);
   grid->addLayout(buttons, 3, 0, 1, 6);
-  grid->setColumnStretch(6, 1);
+  grid->setColumnStretch(7, 1);
   return g;
 }
 
@@ -245,6 +249,10 @@ void RunForm::FormShow() {
   history_.Clear();
   correctionInJob_ = false;
   RefreshPolar();
+  const bool unitsShown = DisplayPrefs().units != VibUnit::MmSRms;
+  for (int k = kRun0; k <= kRunC; ++k)
+    for (QLabel* u : {steps_[k].UnitV1, steps_[k].UnitV2})
+      if (u) u->setVisible(unitsShown);
 }
 
 void RunForm::FormClose() {
@@ -260,6 +268,8 @@ void RunForm::FormClose() {
     const StepControls& s = steps_[k];
     for (QLineEdit* e : {s.EditN, s.EditV1, s.EditF1, s.EditV2, s.EditF2})
       if (e) e->setText(kNoData);
+    for (QLabel* u : {s.UnitV1, s.UnitV2})
+      if (u) u->clear();
   }
   if (correction_) correction_->DisableButtons();
 }
@@ -372,6 +382,8 @@ void RunForm::ClearAmplitudes(int k) {
   const StepControls& s = steps_[k];
   for (QLineEdit* e : {s.EditV1, s.EditF1, s.EditV2, s.EditF2})
     if (e) e->setText(kNoData);
+  for (QLabel* u : {s.UnitV1, s.UnitV2})
+    if (u) u->clear();
 }
 
 void RunForm::LeaveStep(int k) {
@@ -423,6 +435,12 @@ void RunForm::ShowFields(int step, const RunFieldTexts& t) {
   s.EditF1->setText(t.F1);
   if (s.EditV2) s.EditV2->setText(t.V2);
   if (s.EditF2) s.EditF2->setText(t.F2);
+  // The run just stored is the measurement in MeasState; a run without one shows no value.
+  const MeasState& m = Meas();
+  const bool measured = t.V1 != kNoData;
+  const VibUnit unit = DisplayPrefs().units;
+  s.UnitV1->setText(measured ? OneXText(m.V1o, m.RPM, unit) : QString());
+  if (s.UnitV2) s.UnitV2->setText(measured ? OneXText(m.V2o, m.RPM, unit) : QString());
 }
 
 QStringList RunForm::CorrectionTexts(bool compute) {

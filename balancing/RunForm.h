@@ -42,6 +42,8 @@ struct StepControls {
   QLineEdit* EditF1 = nullptr;
   QLineEdit* EditV2 = nullptr;   // two-plane only
   QLineEdit* EditF2 = nullptr;   // two-plane only
+  QLabel* UnitV1 = nullptr;      // the amplitude in the chosen unit, beside the mm/s field
+  QLabel* UnitV2 = nullptr;      // two-plane only
   QPushButton* run = nullptr;    // ButtonPk
   QPushButton* leave = nullptr;  // ButtonBk
 };

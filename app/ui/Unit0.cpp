@@ -1,5 +1,6 @@
 #include "app/ui/Unit0.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,10 +13,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/core/DisplayConfig.h"
 #include "app/core/ProgramStart.h"
 #include "app/ui/Pictures.h"
 #include "base/Formatting.h"
 #include "kit/NumericField.h"
+#include "measurement/VibUnits.h"
 #include "platform/Services.h"
 
 namespace vintor {
@@ -24,6 +27,7 @@ namespace {
 constexpr int kTabSinglePlane = 0;
 constexpr int kTabTwoPlane = 1;
 constexpr int kTabSettings = 2;
+constexpr int kRightColumnWidth = 290;
 
 QPushButton* MainButton(const QString& name, const QString& caption, QWidget* parent) {
   return MakeBoldButton(parent, name, caption, 40);
@@ -55,6 +59,11 @@ QLineEdit* SettingsEdit(const QString& name, const QString& text) {
   e->setMaximumWidth(90);
   return e;
 }
+
+// The machine groups in the order of MachineGroup.
+const QStringList kGroupChoices{QStringLiteral("none"), QStringLiteral("1: large, above 300 kW"),
+                                QStringLiteral("2: medium, 15-300 kW")};
+const QStringList kSupportChoices{QStringLiteral("rigid"), QStringLiteral("flexible")};
 
 }  // namespace
 
@@ -88,7 +97,8 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   Image1->setObjectName(QStringLiteral("Image1"));
   Image2->setObjectName(QStringLiteral("Image2"));
 
-  // Settings tab: sensor settings on the left, the device log along the right edge.
+  // Settings tab: sensor settings on the left, the display choice and the device log along the
+  // right edge.
   const SettingsTexts init = InitialSettingsTexts();
   EditKPR1 = SettingsEdit("EditKPR1", init[0]);
   EditKPR2 = SettingsEdit("EditKPR2", init[1]);
@@ -109,6 +119,22 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   g2->addWidget(EditVs1, 0, 1);
   g2->addWidget(new QLabel(QStringLiteral("Vs2")), 1, 0);
   g2->addWidget(EditVs2, 1, 1);
+  ComboUnits = MakeCombo(nullptr, "ComboUnits", VibUnitChoices(), false);
+  ComboGroup = MakeCombo(nullptr, "ComboGroup", kGroupChoices, false);
+  ComboSupport = MakeCombo(nullptr, "ComboSupport", kSupportChoices, false);
+  GroupBoxDisplay = new QGroupBox(QStringLiteral("Units and severity zones"));
+  GroupBoxDisplay->setObjectName(QStringLiteral("GroupBoxDisplay"));
+  auto* g3 = new QGridLayout(GroupBoxDisplay);
+  g3->addWidget(new QLabel(QStringLiteral("1x also in")), 0, 0);
+  g3->addWidget(ComboUnits, 0, 1);
+  g3->addWidget(new QLabel(QStringLiteral("Machine group")), 1, 0);
+  g3->addWidget(ComboGroup, 1, 1);
+  g3->addWidget(new QLabel(QStringLiteral("Support")), 2, 0);
+  g3->addWidget(ComboSupport, 2, 1);
+  g3->setColumnStretch(1, 1);
+  connect(ComboGroup, &QComboBox::currentIndexChanged, this,
+          [this](int index) { ComboSupport->setEnabled(index > 0); });
+  ComboSupport->setEnabled(false);
   auto* maxLabel = new QLabel(QStringLiteral("Maximum vibration level (mm/sec)"));
   maxLabel->setWordWrap(true);
   Button9 = MainButton("Button9", "Cancel", this);
@@ -117,7 +143,7 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setReadOnly(true);
   Memo1->setMaximumBlockCount(20000);  // the log is for reading, not a store
-  Memo1->setFixedWidth(290);
+  Memo1->setFixedWidth(kRightColumnWidth);
   QFont mono(QStringLiteral("DejaVu Sans Mono"));
   mono.setPointSize(8);
   Memo1->setFont(mono);
@@ -137,7 +163,12 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   left->addStretch();
   auto* settingsLayout = new QHBoxLayout(settings);
   settingsLayout->addLayout(left, 1);
-  settingsLayout->addWidget(Memo1);
+  // The display choice sits above the device log, which keeps the right edge.
+  auto* right = new QVBoxLayout;
+  GroupBoxDisplay->setFixedWidth(kRightColumnWidth);
+  right->addWidget(GroupBoxDisplay);
+  right->addWidget(Memo1, 1);
+  settingsLayout->addLayout(right);
   PageControl1->addTab(settings, QStringLiteral("F4 - Settings"));
   PageControl1->setCurrentIndex(kTabTwoPlane);
 
@@ -220,6 +251,9 @@ void Form0::showEvent(QShowEvent* event) {
 void Form0::FormShow() {
   InitProgramPaths(QDir::currentPath());
   LoadSettings();
+  // A line not understood leaves its setting at the default; the next OK writes the file anew.
+  LoadDisplayConfig(DisplayConfigPath(), DisplayPrefs());
+  SetChosenDisplay(DisplayPrefs());
 }
 
 void Form0::LoadSettings() {
@@ -246,10 +280,35 @@ void Form0::SetFieldTexts(const SettingsTexts& texts) {
   EditMaxV->setText(texts[4]);
 }
 
+DisplayChoice Form0::ChosenDisplay() const {
+  DisplayChoice d;
+  d.units = static_cast<VibUnit>(std::max(ComboUnits->currentIndex(), 0));
+  d.group = static_cast<MachineGroup>(std::max(ComboGroup->currentIndex(), 0));
+  d.support = static_cast<MachineSupport>(std::max(ComboSupport->currentIndex(), 0));
+  return d;
+}
+
+void Form0::SetChosenDisplay(const DisplayChoice& choice) {
+  ComboUnits->setCurrentIndex(static_cast<int>(choice.units));
+  ComboGroup->setCurrentIndex(static_cast<int>(choice.group));
+  ComboSupport->setCurrentIndex(static_cast<int>(choice.support));
+}
+
+// Unlike the sensor settings, the display choice is used at once: it changes no measurement.
+// A failure is told only when the sensor settings were saved; otherwise their warning has said
+// that the folder takes no files.
+void Form0::SaveDisplayChoice(bool warn) {
+  DisplayPrefs() = ChosenDisplay();
+  QString error;
+  if (!SaveDisplayConfig(DisplayConfigPath(), DisplayPrefs(), &error) && warn)
+    Svc().dialogs->Warning(kDisplayConfigName + QStringLiteral(" not saved: ") + error);
+}
+
 void Form0::Button10Click() {
   QString error;
-  if (!SaveSensorConfig(SensorConfigPath(), FieldTexts(), &error))
-    Svc().dialogs->Warning(QStringLiteral("Wrong sensitivity value!!!"));
+  const bool saved = SaveSensorConfig(SensorConfigPath(), FieldTexts(), &error);
+  if (!saved) Svc().dialogs->Warning(QStringLiteral("Wrong sensitivity value!!!"));
+  SaveDisplayChoice(saved);
   PageControl1->setCurrentIndex(kTabSinglePlane);
   raise();
   activateWindow();
@@ -257,6 +316,7 @@ void Form0::Button10Click() {
 
 void Form0::Button9Click() {
   SetFieldTexts(TextsFromValues(Settings(), FieldTexts()));
+  SetChosenDisplay(DisplayPrefs());
   PageControl1->setCurrentIndex(kTabSinglePlane);
 }
 
