@@ -109,6 +109,20 @@ bool SimTachoFaultFromName(const QString& name, SimTachoFault* fault) {
   return false;
 }
 
+QString SimRampShapeName(SimRampShape shape) {
+  return shape == SimRampShape::Coast ? QStringLiteral("coast") : QStringLiteral("linear");
+}
+
+bool SimRampShapeFromName(const QString& name, SimRampShape* shape) {
+  for (SimRampShape s : {SimRampShape::Linear, SimRampShape::Coast}) {
+    if (name.compare(SimRampShapeName(s), Qt::CaseInsensitive) == 0) {
+      *shape = s;
+      return true;
+    }
+  }
+  return false;
+}
+
 QString SimCallName(SimCall call) {
   for (const auto& [c, name] : kCallNames)
     if (c == call) return QString::fromLatin1(name);
@@ -170,6 +184,10 @@ std::map<QString, Setter> SimKeys(SimConfig& c) {
          return ok;
        }},
       {QStringLiteral("rpm"), real(&c.Rpm, 0, 60000)},
+      {QStringLiteral("rpm_end"), real(&c.RpmEnd, 0, 60000)},
+      {QStringLiteral("ramp_time"), real(&c.RampTime, 0, kBig)},
+      {QStringLiteral("ramp_shape"),
+       [&c](const QString& v) { return SimRampShapeFromName(v, &c.RampShape); }},
       {QStringLiteral("rpm_wander"), real(&c.RpmWander, 0, kBig)},
       {QStringLiteral("wander_time"), real(&c.WanderTime, 0, kBig)},
       {QStringLiteral("tacho_height"), real(&c.TachoHeightMv, -kBig, kBig)},
@@ -225,6 +243,8 @@ std::map<QString, Setter> SimKeys(SimConfig& c) {
     SimPlane& plane = c.Plane[j - 1];
     keys[QStringLiteral("unbalance%1").arg(j)] = polar(&plane.Unbalance, 0, kBig);
     keys[QStringLiteral("radius%1").arg(j)] = real(&plane.RadiusMm, 1e-6, kBig);
+    keys[QStringLiteral("resonance%1").arg(j)] = real(&c.Resonance[j - 1].Rpm, 0, 60000);
+    keys[QStringLiteral("damping%1").arg(j)] = real(&c.Resonance[j - 1].Damping, 0.001, 10);
     for (int i = 1; i <= 2; ++i)
       keys[QStringLiteral("influence%1%2").arg(i).arg(j)] =
           polar(&c.Influence[i - 1][j - 1], 0, kBig);

@@ -78,12 +78,30 @@ struct SimPlane {
 // pulses, the last ending between a third of the bounce time and all of it after the mark.
 enum class SimTachoFault { None, NoSignal, Bounce };
 
+// How the speed moves from its start to its end: evenly, or as a free coast-down does
+// (exponentially in time; evenly when either speed is 0).
+enum class SimRampShape { Linear, Coast };
+
+// A bearing's single-degree-of-freedom response: its critical speed (0: none) and damping ratio.
+struct SimResonance {
+  double Rpm = 0.0;
+  double Damping = 0.05;
+};
+
 struct SimConfig {
   // Rotor (defaults: a fan at about 1480 rev/min).
   uint64_t Seed = 1;
   double Rpm = 1480.0;
   double RpmWander = 0.5;   // rev/min RMS of the slow random speed drift
   double WanderTime = 3.0;  // s, how long the drift takes to change
+  // Each acquisition starts at Rpm and moves to RpmEnd over RampTime, then stays there
+  // (RpmEnd below 0: the speed stays at Rpm).
+  double RpmEnd = -1.0;
+  double RampTime = 30.0;  // s
+  SimRampShape RampShape = SimRampShape::Linear;
+  // Bearing 1 and 2 (channel 1 and 2): the 1x vibration follows their response with the speed;
+  // the influence coefficients and the fixed 1x parts are what it is at Rpm.
+  SimResonance Resonance[2];
   SimChannel Ch1{4.5, 60.0, 0.9, 30.0, 0.35, 140.0, 0.6, 6.0, 20.0};
   SimChannel Ch2{2.8, 210.0, 0.5, 300.0, 0.2, 75.0, 0.5, -3.0, 20.0};
   // Two correction planes behind the fixed 1x parts above. Influence[i][j]: the 1x vector at
@@ -129,6 +147,9 @@ QString FormatSimNumber(double value);
 // "bounce"), and back.
 QString SimTachoFaultName(SimTachoFault fault);
 bool SimTachoFaultFromName(const QString& name, SimTachoFault* fault);
+// "linear" or "coast", and back.
+QString SimRampShapeName(SimRampShape shape);
+bool SimRampShapeFromName(const QString& name, SimRampShape* shape);
 // The name of a SimCall as the parameter file spells it ("SET_ADC_PARS"...), and back.
 QString SimCallName(SimCall call);
 bool SimCallFromName(const QString& name, SimCall* call);

@@ -42,6 +42,41 @@ std::complex<double> SimVibration1x(const SimConfig& config, int channel) {
   return std::polar(s.Amp1x, s.Phase1x * kDeg) + SimUnbalanceResponse(config, channel);
 }
 
+double SimSpeedAt(const SimConfig& config, double seconds) {
+  if (config.RpmEnd < 0) return config.Rpm;
+  const double share = config.RampTime > 0 ? std::clamp(seconds / config.RampTime, 0.0, 1.0) : 1.0;
+  if (config.RampShape == SimRampShape::Coast && config.Rpm > 0 && config.RpmEnd > 0)
+    return config.Rpm * std::pow(config.RpmEnd / config.Rpm, share);
+  return config.Rpm + (config.RpmEnd - config.Rpm) * share;
+}
+
+namespace {
+
+// G(n) and its phase lag for one bearing.
+std::complex<double> Response(const SimResonance& b, double rpm) {
+  const double r = std::max(rpm, 0.0) / b.Rpm;
+  const double g = r * r * r / std::hypot(1.0 - r * r, 2.0 * b.Damping * r);
+  return std::polar(g, std::atan2(2.0 * b.Damping * r, 1.0 - r * r));
+}
+
+}  // namespace
+
+std::complex<double> SimResponseRatio(const SimConfig& config, int bearing, double rpm) {
+  const SimResonance& b = config.Resonance[bearing];
+  const double ref = config.Rpm > 0 ? config.Rpm : config.RpmEnd;
+  if (!(b.Rpm > 0) || !(ref > 0)) return 1.0;
+  return Response(b, rpm) / Response(b, ref);
+}
+
+std::complex<double> SimInfluenceAt(const SimConfig& config, int bearing, int plane, double rpm) {
+  const SimPolar& k = config.Influence[bearing][plane];
+  return std::polar(k.Amount, k.AngleDeg * kDeg) * SimResponseRatio(config, bearing, rpm);
+}
+
+std::complex<double> SimVibration1xAt(const SimConfig& config, int channel, double rpm) {
+  return SimVibration1x(config, channel) * SimResponseRatio(config, channel, rpm);
+}
+
 double SimRandom::Gauss() {
   if (haveSpare_) {
     haveSpare_ = false;
@@ -73,7 +108,10 @@ SimRotor::SimRotor(const SimConfig& c) : c_(c), random_(c.Seed) {
     v.a3 = std::numbers::sqrt2 * s.Amp3x * s.Sensitivity;
     v.p3 = s.Phase3x * kDeg;
     v.noise = s.Noise * s.Sensitivity;
+    resonant_[ch] = c.Resonance[ch].Rpm > 0 && (c.Rpm > 0 || c.RpmEnd > 0);
+    if (resonant_[ch]) atRef_[ch] = Response(c.Resonance[ch], c.Rpm > 0 ? c.Rpm : c.RpmEnd);
   }
+  ramp_ = c.RpmEnd >= 0;
   pulseStart_ = 1.0 - std::clamp(c.TachoWidthDeg, 0.0, 360.0) / 360.0;
 }
 
@@ -84,14 +122,23 @@ void SimRotor::Next(double* mv) {
     const double k = c_.WanderTime > 0 ? std::exp(-dt / c_.WanderTime) : 0.0;
     wander_ = wander_ * k + c_.RpmWander * std::sqrt(1.0 - k * k) * random_.Gauss();
   }
+  // Without a speed change the speed is Rpm itself, as it always was.
+  const double base = ramp_ ? SimSpeedAt(c_, static_cast<double>(frame_) / frameRate_) : c_.Rpm;
   ++frame_;
-  theta_ += std::max(0.0, c_.Rpm + wander_) / 60.0 / frameRate_;
+  const double speed = std::max(0.0, base + wander_);
+  theta_ += speed / 60.0 / frameRate_;
   const bool mark = theta_ >= 1.0;
   theta_ -= std::floor(theta_);
   const double a = kTwoPi * theta_;
   for (int ch = 0; ch < 2; ++ch) {
     const Vib& v = vib_[ch];
-    double x = v.a1 * std::cos(a - v.p1);
+    double x;
+    if (resonant_[ch]) {
+      const std::complex<double> k = Response(c_.Resonance[ch], speed) / atRef_[ch];
+      x = v.a1 * std::abs(k) * std::cos(a - v.p1 - std::arg(k));
+    } else {
+      x = v.a1 * std::cos(a - v.p1);
+    }
     if (v.a2 != 0) x += v.a2 * std::cos(2 * a - v.p2);
     if (v.a3 != 0) x += v.a3 * std::cos(3 * a - v.p3);
     if (v.noise != 0) x += v.noise * random_.Gauss();

@@ -18,6 +18,19 @@ std::complex<double> SimPlaneUnbalance(const SimConfig& config, int plane);
 std::complex<double> SimUnbalanceResponse(const SimConfig& config, int channel);
 // The whole 1x vector of a channel: its fixed part plus the unbalance response.
 std::complex<double> SimVibration1x(const SimConfig& config, int channel);
+
+// The speed an acquisition has `seconds` after its start, without the drift.
+double SimSpeedAt(const SimConfig& config, double seconds);
+// How bearing 0 or 1 answers at `rpm` against the speed the coefficients are given at (Rpm, or
+// RpmEnd when Rpm is 0): G(n) / G(ref) with G(n) = r^3 / sqrt((1 - r^2)^2 + (2 zeta r)^2),
+// r = n / Nc, turned by the growth of the phase lag atan2(2 zeta r, 1 - r^2), which the
+// program reads as a growing phase. 1 without a resonance at that bearing.
+std::complex<double> SimResponseRatio(const SimConfig& config, int bearing, double rpm);
+// The influence coefficient of plane 0 or 1 at bearing 0 or 1 at `rpm`: mm/s per 1000 g*mm,
+// whose argument is the measured phase.
+std::complex<double> SimInfluenceAt(const SimConfig& config, int bearing, int plane, double rpm);
+// A channel's whole 1x vector at `rpm`: its fixed part acts like an unbalance already there.
+std::complex<double> SimVibration1xAt(const SimConfig& config, int channel, double rpm);
 // splitmix64: small, fast and the same everywhere, so a seed gives the same recording.
 class SimRandom {
  public:
@@ -58,6 +71,9 @@ class SimRotor {
   SimConfig c_;
   SimRandom random_;
   Vib vib_[2]{};
+  bool ramp_ = false;              // the speed changes
+  bool resonant_[2]{};             // the channel's 1x follows its bearing's response
+  std::complex<double> atRef_[2];  // the bearing's response at the speed the 1x is given at
   double frameRate_ = 25000.0;
   double theta_ = 0.0;  // revolutions after the mark, [0, 1)
   double wander_ = 0.0;

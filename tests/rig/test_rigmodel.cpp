@@ -105,6 +105,10 @@ void TestRigModel::withoutUnbalanceTheRecordingStays_data() {
   QTest::newRow("coefficients and radii alone") << "influence11 = 99@3\nradius2 = 50" << true;
   QTest::newRow("masses that cancel") << "masses2 = 2@10; -2@10" << true;
   QTest::newRow("a working tachometer") << "tacho_fault = none\ntacho_bounce_time = 2" << true;
+  QTest::newRow("ramp and damping without their speeds")
+      << "ramp_time = 5\nramp_shape = coast\ndamping1 = 0.2\nresonance2 = 0" << true;
+  QTest::newRow("a speed change") << "rpm_end = 1400" << false;
+  QTest::newRow("a resonance") << "resonance1 = 2000" << false;
   QTest::newRow("a mass") << "masses1 = 0.1@0" << false;
   QTest::newRow("an unbalance") << "unbalance2 = 10@0" << false;
 }
