@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliOffline.h"
 #include "app/cli/CliTerminal.h"
 #include "app/core/ConfigFile.h"
 #include "base/Formatting.h"
@@ -22,9 +23,7 @@
 #include "platform/TextFile.h"
 
 namespace vintor::cli {
-namespace {
 
-// Sensitivities and offsets: Kavero.cfg when given, else 20, 20, 0, 0.
 bool LoadSettings(const QString& configPath, QString& error) {
   SensorSettings& s = Settings();
   s = SensorSettings{20.0, 20.0, 0.0, 0.0, 100.0};
@@ -48,14 +47,12 @@ bool LoadSettings(const QString& configPath, QString& error) {
   return true;
 }
 
-// The measurement state starts afresh; the settings just loaded stay.
 void ResetProgramStateKeepingSettings() {
   const SensorSettings keep = Settings();
   ResetProgramState();
   Settings() = keep;
 }
 
-// A recording named on the command line: an existing file holding at least one frame.
 bool CheckRecording(const QString& path, QString& error) {
   const QFileInfo info(path);
   if (!info.isFile()) {
@@ -69,7 +66,6 @@ bool CheckRecording(const QString& path, QString& error) {
   return true;
 }
 
-// Gain code from --par (first character of the file) or --gain; nullopt when neither is given.
 bool ReadGain(const ParsedArgs& p, std::optional<int16_t>& gain, QString& error) {
   if (p.Has("par") && p.Has("gain")) {
     error = QStringLiteral("give either --par or --gain, not both");
@@ -92,6 +88,8 @@ bool ReadGain(const ParsedArgs& p, std::optional<int16_t>& gain, QString& error)
   }
   return true;
 }
+
+namespace {
 
 // The options every offline analysis shares: one recording, its gain code and the settings.
 struct OfflineInput {
@@ -169,8 +167,8 @@ struct MeasureOptions {
   QString output;
 };
 
-// The raw parameter file filed beside a recording: the same stem with ".par" (".PAR" beside
-// an upper-case ".DAT").
+}  // namespace
+
 QString ParBeside(const QString& dat) {
   const QString suffix = QFileInfo(dat).suffix();
   const QString par =
@@ -178,6 +176,8 @@ QString ParBeside(const QString& dat) {
   if (suffix.isEmpty()) return dat + QLatin1Char('.') + par;
   return dat.left(dat.size() - suffix.size()) + par;
 }
+
+namespace {
 
 // One recording measured as the program measures it: the sighting file first when there is
 // one, then the working file with the gain code it was recorded with. Returns false with the
