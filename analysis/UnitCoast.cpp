@@ -165,9 +165,11 @@ FormCoast::FormCoast(QWidget* parent)
   connect(ButtonExit, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
   connect(EditService, &QLineEdit::editingFinished, this, &FormCoast::EditServiceExit);
   connect(CheckSlowRoll, &QCheckBox::toggled, this, [this] {
-    // The points themselves change: analysed again from the recording, when there is one.
-    if (!running_ && analysis_.ok() && !analysis_.track.points.empty())
-      ShowRecording(JoinPath(Paths().WorkDir, QStringLiteral("Test.dat")));
+    // The points shown change, not the recording's: the raw data file may hold another
+    // window's recording by now.
+    if (running_ || !recorded_.ok() || recorded_.track.points.empty()) return;
+    Derive();
+    ShowAnalysis();
   });
   Keys()
       .Click(Qt::Key_F9, ButtonRun)
@@ -287,7 +289,6 @@ bool FormCoast::ShowRecording(const QString& path) {
   o.track.revsPerPoint = ComboRevs->currentText().toInt();
   o.track.scale1 = ChanScale(1);
   o.track.scale2 = ChanScale(2);
-  o.slowRoll = CheckSlowRoll->isChecked();
   CoastDownAnalysis a;
   try {
     a = AnalyseCoastDownFile(path, o);
@@ -303,10 +304,19 @@ bool FormCoast::ShowRecording(const QString& path) {
     SetRunning(false);
     return false;
   }
-  analysis_ = std::move(a);
+  recorded_ = std::move(a);
+  revsPerPoint_ = o.track.revsPerPoint;
+  Derive();
   ShowAnalysis();
   SetRunning(false);
   return true;
+}
+
+void FormCoast::Derive() {
+  analysis_ = recorded_;
+  if (!CheckSlowRoll->isChecked()) return;
+  SubtractSlowRoll(analysis_.track.points);
+  analysis_.speeds = FindCriticalSpeeds(analysis_.track.points);
 }
 
 void FormCoast::ShowAnalysis() {
@@ -362,11 +372,13 @@ void FormCoast::ShowAnalysis() {
     Polar[i]->SetTrace(trace, marks, 0.0);
     LabelCritical[i]->setText(lines.join(QStringLiteral("<br><br>")));
   }
-  QString status = QStringLiteral("%1 points from %2 to %3 rpm, %4 revolution%5 a point.")
-                       .arg(t.points.size())
-                       .arg(Rpm(t.rpmMin), Rpm(t.rpmMax))
-                       .arg(ComboRevs->currentText())
-                       .arg(ComboRevs->currentText() == QLatin1String("1") ? "" : "s");
+  QString status =
+      QStringLiteral("%1 points from %2 to %3 rpm, %4 revolution%5 a point%6.")
+          .arg(t.points.size())
+          .arg(Rpm(t.rpmMin), Rpm(t.rpmMax))
+          .arg(revsPerPoint_)
+          .arg(revsPerPoint_ == 1 ? "" : "s")
+          .arg(CheckSlowRoll->isChecked() ? QStringLiteral(", slow roll taken off") : QString());
   if (!t.notes.isEmpty()) status += QLatin1Char(' ') + t.notes.join(QStringLiteral("; ")) + '.';
   Say(status, false);
 }

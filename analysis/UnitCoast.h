@@ -76,7 +76,12 @@ class FormCoast : public KitDialog, public MeasObserver {
   void Say(const QString& text, bool problem);
   double ServiceRpm() const;  // 0 when not given
 
-  CoastDownAnalysis analysis_;
+  // Applies the slow-roll choice to the recording's own points and finds the critical speeds.
+  void Derive();
+
+  CoastDownAnalysis recorded_;  // as recorded, without the slow roll taken off
+  CoastDownAnalysis analysis_;  // as shown
+  int revsPerPoint_ = 1;        // of the recording shown
   bool running_ = false;
   bool stopAsked_ = false;
   bool serviceEdited_ = false;  // the operator's own service speed stays

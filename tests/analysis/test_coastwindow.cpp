@@ -61,6 +61,7 @@ class TestCoastWindow : public QObject {
   void refusesBadEntries_data();
   void refusesBadEntries();
   void exportsPointsAndPictures();
+  void slowRollComesOffThePointsShown();
 
  private:
   void WriteSim(const QByteArray& text);
@@ -305,6 +306,24 @@ void TestCoastWindow::exportsPointsAndPictures() {
   Press(Qt::Key_F7);
   QCOMPARE(shell_.opened.size(), 3);
   QVERIFY(dialogs_.errors.isEmpty());
+}
+
+// The choice applies to the recording already shown (the raw data file may hold another
+// window's recording by now) and to the next.
+void TestCoastWindow::slowRollComesOffThePointsShown() {
+  Press(Qt::Key_F9);
+  const std::vector<double> before = form_->Bode[1]->Trace().amplitude;
+  QVERIFY(before.back() > 2.0);  // channel 2: a steady 2.8 mm/s, no resonance
+  QVERIFY(QFile::remove(Path("Test.dat")));
+  form_->CheckSlowRoll->click();
+  const std::vector<double> after = form_->Bode[1]->Trace().amplitude;
+  QCOMPARE(after.size(), before.size());
+  QVERIFY(after.back() < 0.2);
+  QVERIFY(form_->LabelStatus->text().contains("slow roll taken off"));
+  QCOMPARE(int(form_->Bode[0]->Marks().size()), 1);
+  form_->CheckSlowRoll->click();
+  QCOMPARE(form_->Bode[1]->Trace().amplitude, before);
+  QVERIFY(dialogs_.warnings.isEmpty() && dialogs_.errors.isEmpty());
 }
 
 QTEST_MAIN(TestCoastWindow)
