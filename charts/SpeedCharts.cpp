@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "base/Formatting.h"
+#include "charts/PaintKit.h"
 
 namespace vintor {
 namespace {
@@ -20,13 +21,6 @@ const QColor kFrameColour(120, 120, 120);
 const QColor kMark(211, 84, 0);
 const QColor kWarn(200, 0, 0);
 const QColor kService(30, 132, 73);
-
-QFont FontOf(double px, bool bold = false) {
-  QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(std::max(7, static_cast<int>(std::lround(px))));
-  f.setBold(bold);
-  return f;
-}
 
 // A step of 1, 2, 2.5 or 5 times a power of ten that cuts `range` into at most `parts` parts.
 double NiceStep(double range, int parts) {

@@ -24,6 +24,15 @@
 
 namespace vintor::cli {
 
+QString OneRecording(const ParsedArgs& p, QString* dat) {
+  if (!p.error.isEmpty()) return p.error;
+  if (p.positional.size() != 1)
+    return p.positional.isEmpty() ? QStringLiteral("name one recording FILE.dat")
+                                  : QStringLiteral("unexpected argument ") + p.positional[1];
+  *dat = p.positional[0];
+  return QString();
+}
+
 bool LoadSettings(const QString& configPath, QString& error) {
   SensorSettings& s = Settings();
   s = SensorSettings{20.0, 20.0, 0.0, 0.0, 100.0};
@@ -98,16 +107,8 @@ struct OfflineInput {
 };
 
 bool ReadOfflineInput(const ParsedArgs& p, OfflineInput& in, QString& error) {
-  if (!p.error.isEmpty()) {
-    error = p.error;
-    return false;
-  }
-  if (p.positional.size() != 1) {
-    error = p.positional.isEmpty() ? QStringLiteral("name one recording FILE.dat")
-                                   : QStringLiteral("unexpected argument ") + p.positional[1];
-    return false;
-  }
-  in.dat = p.positional[0];
+  error = OneRecording(p, &in.dat);
+  if (!error.isEmpty()) return false;
   if (!CheckRecording(in.dat, error) || !ReadGain(p, in.gain, error)) return false;
   if (!LoadSettings(p.Value("config"), error)) return false;
   ResetProgramStateKeepingSettings();

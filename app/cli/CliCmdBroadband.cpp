@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliOffline.h"
 #include "measurement/Broadband.h"
 #include "measurement/MeasMath.h"
 #include "measurement/RawRecording.h"
@@ -13,12 +14,8 @@ namespace {
 
 int RunBroadband(const QStringList& args) {
   const ParsedArgs p = ParseArgs(args, {"output", "begin", "end"}, {});
-  if (!p.error.isEmpty()) return UsageError(p.error);
-  if (p.positional.size() != 1)
-    return UsageError(p.positional.isEmpty()
-                          ? QStringLiteral("name one recording FILE.dat")
-                          : QStringLiteral("unexpected argument ") + p.positional[1]);
-  const QString dat = p.positional[0];
+  QString dat;
+  if (const QString bad = OneRecording(p, &dat); !bad.isEmpty()) return UsageError(bad);
   if (!QFileInfo(dat).isFile()) return UsageError(QStringLiteral("no such file: ") + dat);
   const std::optional<long long> begin = ToInt(p.Value("begin", QStringLiteral("1")));
   if (!begin || *begin < 1) return UsageError("--begin must be a whole number from 1");

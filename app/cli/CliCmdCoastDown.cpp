@@ -34,12 +34,8 @@ QJsonObject PeakJson(const SpeedPeak& c, double service) {
 
 int RunCoastDown(const QStringList& args) {
   const ParsedArgs p = ParseArgs(args, {"par", "config", "revs", "service"}, {"slow-roll"});
-  if (!p.error.isEmpty()) return UsageError(p.error);
-  if (p.positional.size() != 1)
-    return UsageError(p.positional.isEmpty()
-                          ? QStringLiteral("name one recording FILE.dat")
-                          : QStringLiteral("unexpected argument ") + p.positional[1]);
-  const QString dat = p.positional[0];
+  QString dat;
+  if (const QString bad = OneRecording(p, &dat); !bad.isEmpty()) return UsageError(bad);
   QString error;
   if (!CheckRecording(dat, error)) return UsageError(error);
   const auto revs = ToInt(p.Value("revs", "1"));

@@ -10,6 +10,8 @@ namespace vintor::cli {
 
 struct ParsedArgs;
 
+// The one recording a command names, in `dat`; the reason when the words are off (empty: none).
+QString OneRecording(const ParsedArgs& p, QString* dat);
 // Sensitivities and offsets: Kavero.cfg when given, else 20, 20, 0, 0.
 bool LoadSettings(const QString& configPath, QString& error);
 // The measurement state starts afresh; the settings just loaded stay.
