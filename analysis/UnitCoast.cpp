@@ -187,7 +187,10 @@ FormCoast::FormCoast(QWidget* parent)
 FormCoast::~FormCoast() { DisconnectControls(this); }
 
 void FormCoast::FormShow() {
-  if (screen()) move(screen()->availableGeometry().center() - rect().center());
+  if (!placed_ && screen()) {
+    placed_ = true;
+    move(screen()->availableGeometry().center() - rect().center());
+  }
   if (!serviceEdited_) {
     const double rpm = serviceSpeed ? serviceSpeed() : 0.0;
     EditService->setText(rpm > 0 ? Rpm(rpm) : kNoData);
@@ -253,6 +256,7 @@ void FormCoast::ButtonRunClick() {
   // The widest input range: the vibration grows many times through a resonance. The speed
   // constant of the marks holds at 100.0 kHz.
   const double rate = m.AdcRate;
+  const int16_t gain = m.GainCode;
   m.AdcRate = 100.0;
   m.GainCode = 0;
   m.Dlit = static_cast<int16_t>(
@@ -270,12 +274,13 @@ void FormCoast::ButtonRunClick() {
   m.AdcRate = rate;
   const bool failed = m.AcqStatus == -1 && !stopAsked_;
   SetRunning(false);
-  if (failed) {
+  if (failed)
     Say(QStringLiteral("The recording failed (see the device log); the plots are as they were."),
         true);
-    return;
-  }
-  ShowRecording(Paths().TestDatPath);
+  else
+    ShowRecording(Paths().TestDatPath);
+  // The range a balancing job's next run measures on without a sighting pass stays as it was.
+  m.GainCode = gain;
 }
 
 void FormCoast::ButtonStopClick() {

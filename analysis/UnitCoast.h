@@ -85,6 +85,7 @@ class FormCoast : public KitDialog, public MeasObserver {
   bool running_ = false;
   bool stopAsked_ = false;
   bool serviceEdited_ = false;  // the operator's own service speed stays
+  bool placed_ = false;         // centred at the first showing, then where the operator puts it
 };
 
 }  // namespace vintor

@@ -130,7 +130,8 @@ void TestCoastWindow::recordsAndShowsTheCriticalSpeed() {
   Press(Qt::Key_F9);
   QCOMPARE(Meas().AdcRate, 100.63);
   QCOMPARE(sim_.LastSetPars().AdcRate, 100.0);
-  QCOMPARE(Meas().GainCode, int16_t(0));
+  QCOMPARE(test::ReadBytes(Path("Test.par")), QByteArray("0\r\n"));
+  QCOMPARE(Meas().GainCode, int16_t(2));   // as the next balancing run expects it
   QCOMPARE(form_->Gauge1->maximum(), 10);  // 6 s: 150 000 frames in blocks of 16 384
   QCOMPARE(form_->Gauge1->value(), 10);
   QVERIFY2(form_->Analysis().ok(), qPrintable(form_->LabelStatus->text()));
