@@ -84,9 +84,9 @@ void Crossing(const Curve& c, int i, int j, double h, double* rpm, double* phase
 }
 
 // A peak that runs into an end of the range: walking in from the end, `v` rises to a highest
-// value and then falls 3 dB below it, without falling that far between the highest value and
-// the end (that would be a whole peak). Returns the point of the highest value, or -1.
-int EdgeOf(const std::vector<double>& v, bool top) {
+// value and then falls 3 dB below it (at `*fall`), without falling that far between the highest
+// value and the end (that would be a whole peak). Returns the point of the highest value, or -1.
+int EdgeOf(const std::vector<double>& v, bool top, int* fall) {
   const int n = static_cast<int>(v.size());
   const int step = top ? -1 : 1;
   int best = top ? n - 1 : 0;
@@ -94,10 +94,10 @@ int EdgeOf(const std::vector<double>& v, bool top) {
     const double x = v[static_cast<size_t>(i)];
     if (x > v[static_cast<size_t>(best)]) best = i;
     if (x < v[static_cast<size_t>(best)] / std::sqrt(2.0)) {
-      // Whole when the curve had fallen as far on the end's side of the highest value.
       const int from = std::min(best, top ? n - 1 : 0), to = std::max(best, top ? n - 1 : 0);
       double lowest = v[static_cast<size_t>(best)];
       for (int k = from; k <= to; ++k) lowest = std::min(lowest, v[static_cast<size_t>(k)]);
+      *fall = i;
       return lowest < v[static_cast<size_t>(best)] / std::sqrt(2.0) ? -1 : best;
     }
   }
@@ -161,9 +161,11 @@ void FindInChannel(const Curve& c, int channel, CriticalSpeedResult& r) {
   // towards the low end. A resonance above the range shows as a rise of amp / n^3 towards the
   // top; one below it as a rise of the amplitude itself towards the bottom.
   for (const bool top : {true, false}) {
-    const int k = EdgeOf(top ? c.slow : c.amp, top);
+    int fall = 0;
+    const int k = EdgeOf(top ? c.slow : c.amp, top, &fall);
+    // Standing out of the scatter as a peak must.
     if (k < 0 || c.amp[static_cast<size_t>(k)] < floor ||
-        c.amp[static_cast<size_t>(k)] < kNoiseMargin * sigma)
+        c.amp[static_cast<size_t>(k)] - c.amp[static_cast<size_t>(fall)] < kNoiseMargin * sigma)
       continue;
     r.edge.push_back({channel, c.rpm[static_cast<size_t>(k)], c.amp[static_cast<size_t>(k)], top});
   }

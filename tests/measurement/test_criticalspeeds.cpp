@@ -55,6 +55,7 @@ class TestCriticalSpeeds : public QObject {
   void peakWithoutPhaseChangeIsNoCriticalSpeed();
   void peakAtTheEndOfTheRange_data();
   void peakAtTheEndOfTheRange();
+  void scatterMakesNoPeak_data();
   void scatterMakesNoPeak();
   void tooFewPointsForQ();
   void separationMargin_data();
@@ -152,9 +153,16 @@ void TestCriticalSpeeds::peakAtTheEndOfTheRange() {
   QVERIFY(std::fabs(r.edge[0].rpm - (top ? 3000 : 600)) < 60);
 }
 
+void TestCriticalSpeeds::scatterMakesNoPeak_data() {
+  QTest::addColumn<int>("seed");
+  for (int seed : {3, 4, 5, 6, 7, 8})
+    QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
+}
+
 void TestCriticalSpeeds::scatterMakesNoPeak() {
+  QFETCH(int, seed);
   std::vector<TrackPoint> points;
-  std::mt19937 rng(3);
+  std::mt19937 rng(static_cast<unsigned>(seed));
   std::normal_distribution<double> gauss(0.0, 0.05);
   for (double rpm = 600; rpm <= 3000; rpm += 2) {
     TrackPoint p;
@@ -166,6 +174,7 @@ void TestCriticalSpeeds::scatterMakesNoPeak() {
   const CriticalSpeedResult r = FindCriticalSpeeds(points);
   QVERIFY(r.critical.empty());
   QVERIFY(r.peaksOnly.empty());
+  QVERIFY(r.edge.empty());
 }
 
 // A sharp resonance passed quickly: the speed is found, Q is not given from so few points.
