@@ -272,6 +272,8 @@ void FormCoast::ButtonRunClick() {
       false);
   AdcAcquire();
   m.AdcRate = rate;
+  // Blocks that arrive together move the gauge once: a complete recording fills it.
+  if (m.AcqStatus == 1) Gauge1->setValue(Gauge1->maximum());
   const bool failed = m.AcqStatus == -1 && !stopAsked_;
   SetRunning(false);
   if (failed)

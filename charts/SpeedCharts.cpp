@@ -157,10 +157,10 @@ void BodeChart::Draw(QPainter& p, QSizeF size) const {
 
   const auto [from, to] = SpeedRange(trace_.rpm, marks_, serviceRpm_);
   const Axis x{from, to, amp.left(), amp.right()};
-  const double top_ =
+  const double highest =
       s.amplitude.empty() ? 1.0 : *std::max_element(s.amplitude.begin(), s.amplitude.end());
-  const double ampStep = NiceStep(std::max(top_, 1e-3) * 1.05, 4);
-  const Axis ya{0.0, std::ceil(std::max(top_, 1e-3) * 1.05 / ampStep) * ampStep, amp.bottom(),
+  const double ampStep = NiceStep(std::max(highest, 1e-3) * 1.05, 4);
+  const Axis ya{0.0, std::ceil(std::max(highest, 1e-3) * 1.05 / ampStep) * ampStep, amp.bottom(),
                 amp.top()};
   double phLo = 0.0, phHi = 360.0;
   if (!s.phase.empty()) {
@@ -183,14 +183,18 @@ void BodeChart::Draw(QPainter& p, QSizeF size) const {
     const QString t = Number(v);
     p.drawText(QPointF(xp - sm.horizontalAdvance(t) / 2.0, phase.bottom() + sm.ascent() + 2.0), t);
   }
+  // Phases are labelled as the program reads them, 0 to 360; a full turn's lower end would
+  // repeat its upper end's label and is left unlabelled.
   auto yLabels = [&](const Axis& y, double step, const QRectF& r, bool modulo) {
+    const bool fullTurn = modulo && std::fabs(y.to - y.from - 360.0) < 1e-9;
     for (double v = y.from; v <= y.to + 1e-9; v += step) {
-      const double yp_ = y.At(v);
+      const double at = y.At(v);
       p.setPen(QPen(kGrid, 1.0));
-      p.drawLine(QPointF(r.left(), yp_), QPointF(r.right(), yp_));
+      p.drawLine(QPointF(r.left(), at), QPointF(r.right(), at));
+      if (fullTurn && v == y.from) continue;
       p.setPen(Qt::black);
       const QString t = Number(modulo ? Mod360(v) : v);
-      p.drawText(QPointF(r.left() - sm.horizontalAdvance(t) - 4.0, yp_ + sm.ascent() / 2.5), t);
+      p.drawText(QPointF(r.left() - sm.horizontalAdvance(t) - 4.0, at + sm.ascent() / 2.5), t);
     }
   };
   yLabels(ya, ampStep, amp, false);
