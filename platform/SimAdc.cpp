@@ -2,12 +2,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <optional>
 #include <thread>
 
 namespace vintor {

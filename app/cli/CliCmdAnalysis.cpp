@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "app/cli/CliCommand.h"
-#include "app/cli/CliOffline.h"
 #include "app/cli/CliTerminal.h"
 #include "app/core/ConfigFile.h"
 #include "base/Formatting.h"
@@ -33,6 +32,7 @@ QString OneRecording(const ParsedArgs& p, QString* dat) {
   return QString();
 }
 
+// Sensitivities and offsets: Kavero.cfg when given, else 20, 20, 0, 0.
 bool LoadSettings(const QString& configPath, QString& error) {
   SensorSettings& s = Settings();
   s = SensorSettings{20.0, 20.0, 0.0, 0.0, 100.0};
@@ -56,12 +56,14 @@ bool LoadSettings(const QString& configPath, QString& error) {
   return true;
 }
 
+// The measurement state starts afresh; the settings just loaded stay.
 void ResetProgramStateKeepingSettings() {
   const SensorSettings keep = Settings();
   ResetProgramState();
   Settings() = keep;
 }
 
+// A recording named on the command line: an existing file holding at least one frame.
 bool CheckRecording(const QString& path, QString& error) {
   const QFileInfo info(path);
   if (!info.isFile()) {
@@ -75,6 +77,7 @@ bool CheckRecording(const QString& path, QString& error) {
   return true;
 }
 
+// Gain code from --par (first character of the file) or --gain; nullopt when neither is given.
 bool ReadGain(const ParsedArgs& p, std::optional<int16_t>& gain, QString& error) {
   if (p.Has("par") && p.Has("gain")) {
     error = QStringLiteral("give either --par or --gain, not both");
@@ -170,6 +173,8 @@ struct MeasureOptions {
 
 }  // namespace
 
+// The raw parameter file filed beside a recording: the same stem with ".par" (".PAR" beside
+// an upper-case ".DAT").
 QString ParBeside(const QString& dat) {
   const QString suffix = QFileInfo(dat).suffix();
   const QString par =

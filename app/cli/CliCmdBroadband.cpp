@@ -4,7 +4,6 @@
 #include <QJsonObject>
 
 #include "app/cli/CliCommand.h"
-#include "app/cli/CliOffline.h"
 #include "measurement/Broadband.h"
 #include "measurement/MeasMath.h"
 #include "measurement/RawRecording.h"
@@ -14,8 +13,12 @@ namespace {
 
 int RunBroadband(const QStringList& args) {
   const ParsedArgs p = ParseArgs(args, {"output", "begin", "end"}, {});
-  QString dat;
-  if (const QString bad = OneRecording(p, &dat); !bad.isEmpty()) return UsageError(bad);
+  if (!p.error.isEmpty()) return UsageError(p.error);
+  if (p.positional.size() != 1)
+    return UsageError(p.positional.isEmpty()
+                          ? QStringLiteral("name one recording FILE.dat")
+                          : QStringLiteral("unexpected argument ") + p.positional[1]);
+  const QString dat = p.positional[0];
   if (!QFileInfo(dat).isFile()) return UsageError(QStringLiteral("no such file: ") + dat);
   const std::optional<long long> begin = ToInt(p.Value("begin", QStringLiteral("1")));
   if (!begin || *begin < 1) return UsageError("--begin must be a whole number from 1");

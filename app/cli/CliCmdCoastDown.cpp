@@ -5,7 +5,6 @@
 #include <QJsonValue>
 
 #include "app/cli/CliCommand.h"
-#include "app/cli/CliOffline.h"
 #include "app/cli/CliTerminal.h"
 #include "measurement/CoastDown.h"
 #include "measurement/MeasState.h"
