@@ -341,8 +341,11 @@ void FormCoast::ShowAnalysis() {
           QStringLiteral("<b>Critical %1 rpm</b>: %2 mm/s, Q %3, phase %4°")
               .arg(Rpm(c.rpm), FormatPicture(c.amplitude, 2),
                    c.hasQ ? FormatPicture(c.Q, 1) : QStringLiteral("n.d."), Signed(c.phaseChange));
-      if (!c.hasQ)
-        line += QStringLiteral(" (%1 points between N1 and N2: too few for Q)").arg(c.points);
+      // How well the band is resolved tells how far to trust Q.
+      line += QStringLiteral("; half-power band %1 to %2 rpm, %3 points%4")
+                  .arg(Rpm(c.n1), Rpm(c.n2))
+                  .arg(c.points)
+                  .arg(c.hasQ ? QString() : QStringLiteral(", too few for Q"));
       if (service > 0) {
         line += QStringLiteral("; margin %1 %").arg(FormatPicture(m.percent, 1));
         if (m.requiredKnown)
