@@ -33,8 +33,10 @@ QPushButton* MainButton(const QString& name, const QString& caption, QWidget* pa
   return MakeBoldButton(parent, name, caption, 40);
 }
 
-// A set-up picture on the left, the five buttons stacked on the right.
-QWidget* MakeRigTab(QLabel*& image, const QPixmap& picture, QPushButton* const (&buttons)[5]) {
+// A set-up picture on the left, the five buttons stacked on the right, and below them the
+// buttons of the windows beyond the function keys.
+QWidget* MakeRigTab(QLabel*& image, const QPixmap& picture, QPushButton* const (&buttons)[5],
+                    QPushButton* extra) {
   auto* tab = new QWidget;
   image = new QLabel(tab);
   image->setPixmap(picture);
@@ -47,6 +49,9 @@ QWidget* MakeRigTab(QLabel*& image, const QPixmap& picture, QPushButton* const (
     b->setParent(tab);
     column->addWidget(b);
   }
+  column->addSpacing(8);
+  extra->setParent(tab);
+  column->addWidget(extra);
   column->addStretch();
   auto* layout = new QHBoxLayout(tab);
   layout->addWidget(image);
@@ -84,16 +89,18 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   Button1 = MainButton("Button1", "F6 - Reports", this);
   Button2 = MainButton("Button2", "F7 - Balancing ", this);
   Button4 = MainButton("Button4", "F8 - Charts", this);
+  ButtonCoast1 = MakeButton(this, "ButtonCoast1", "Run-up / coast-down");
+  ButtonCoast2 = MakeButton(this, "ButtonCoast2", "Run-up / coast-down");
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setFocusPolicy(Qt::NoFocus);
-  PageControl1->addTab(
-      MakeRigTab(Image1, SinglePlaneRigPicture(), {Button13, Button11, Button6, Button7, Button8}),
-      QStringLiteral("F2 - Single-plane"));
-  PageControl1->addTab(
-      MakeRigTab(Image2, TwoPlaneRigPicture(), {Button14, Button12, Button1, Button2, Button4}),
-      QStringLiteral("F3 - Two-plane"));
+  PageControl1->addTab(MakeRigTab(Image1, SinglePlaneRigPicture(),
+                                  {Button13, Button11, Button6, Button7, Button8}, ButtonCoast1),
+                       QStringLiteral("F2 - Single-plane"));
+  PageControl1->addTab(MakeRigTab(Image2, TwoPlaneRigPicture(),
+                                  {Button14, Button12, Button1, Button2, Button4}, ButtonCoast2),
+                       QStringLiteral("F3 - Two-plane"));
   Image1->setObjectName(QStringLiteral("Image1"));
   Image2->setObjectName(QStringLiteral("Image2"));
 
@@ -216,6 +223,11 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   connect(Button4, &QPushButton::clicked, this, [this] {
     if (actions_.charts) actions_.charts();
   });
+  for (QPushButton* b : {ButtonCoast1, ButtonCoast2}) {
+    connect(b, &QPushButton::clicked, this, [this] {
+      if (actions_.coastDown) actions_.coastDown();
+    });
+  }
   connect(Button9, &QPushButton::clicked, this, &Form0::Button9Click);
   connect(Button10, &QPushButton::clicked, this, &Form0::Button10Click);
   connect(Button5, &QPushButton::clicked, this, &QWidget::close);

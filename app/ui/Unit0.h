@@ -29,6 +29,7 @@ class Form0 : public QWidget {
     std::function<void(bool twoPlane)> reports;
     std::function<void(bool twoPlane)> balancing;
     std::function<void()> charts;
+    std::function<void()> coastDown;  // "Run-up / coast-down"
   };
 
   explicit Form0(QWidget* parent = nullptr);
@@ -42,6 +43,7 @@ class Form0 : public QWidget {
   QPushButton* Button6;
   QPushButton* Button7;
   QPushButton* Button8;
+  QPushButton* ButtonCoast1;  // Run-up / coast-down, beside the function keys' buttons
   // Two-plane tab.
   QLabel* Image2;
   QPushButton* Button14;
@@ -49,6 +51,7 @@ class Form0 : public QWidget {
   QPushButton* Button1;
   QPushButton* Button2;
   QPushButton* Button4;
+  QPushButton* ButtonCoast2;
   // Settings tab.
   QGroupBox* GroupBox1;
   QGroupBox* GroupBox2;
