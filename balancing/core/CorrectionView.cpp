@@ -1,8 +1,8 @@
 #include "balancing/core/CorrectionView.h"
 
-#include <QLocale>
 #include <algorithm>
 
+#include "balancing/core/SystemDates.h"
 #include "base/Formatting.h"
 #include "platform/Services.h"
 
@@ -47,19 +47,7 @@ CorrectionTexts::CorrectionTexts()
       LabelZ22(QStringLiteral("Z22")),
       EditM22(kNotDefined) {}
 
-QString BalancingLogStamp(const QDateTime& when) {
-  const QLocale locale = QLocale::system();
-  // The long time format without its time-zone field: the log has always shown local time only.
-  const QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-  QString bare;
-  bool quoted = false;
-  for (QChar c : timeFormat) {
-    if (c == QLatin1Char('\'')) quoted = !quoted;
-    if (quoted || c != QLatin1Char('t')) bare += c;
-  }
-  return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-         locale.toString(when.time(), bare.trimmed());
-}
+QString BalancingLogStamp(const QDateTime& when) { return SystemDateTimeText(when); }
 
 // ---- Single plane ----
 
