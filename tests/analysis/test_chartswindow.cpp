@@ -90,6 +90,7 @@ class TestChartsWindow : public QObject {
   void spectrumLabelsPerBandwidth_data();
   void spectrumLabelsPerBandwidth();
   void spectrumRefusesEmptyBandwidth();
+  void spectrumGaugeFollowsTheReading();
   void zeroSensitivityIsRefused_data();
   void zeroSensitivityIsRefused();
   void runsNeverNest();
@@ -696,6 +697,21 @@ void TestChartsWindow::spectrumRefusesEmptyBandwidth() {
   QCOMPARE(dialogs_.warnings, QStringList{"Set bandwidth!!"});
   QCOMPARE(Attempts(), 0);
   QCOMPARE(Meas().AdcRate, 100.0);
+}
+
+// After the recording the gauge goes back to 0, counts the four blocks again as the file is
+// read, and ends at 0.
+void TestChartsWindow::spectrumGaugeFollowsTheReading() {
+  Press(Qt::Key_F5);
+  form_->ComboBox4->setCurrentText("128");
+  QList<int> values;
+  connect(form_->Gauge1, &QProgressBar::valueChanged, form_, [&](int v) { values << v; });
+  Press(Qt::Key_F9);
+  QVERIFY(dialogs_.errors.isEmpty());
+  QCOMPARE(form_->Gauge1->maximum(), 4);
+  const qsizetype recorded = values.indexOf(0);
+  QVERIFY2(recorded > 0, qPrintable(QString::number(values.size())));
+  QCOMPARE(values.mid(recorded), (QList<int>{0, 1, 2, 3, 4, 0}));
 }
 
 void TestChartsWindow::zeroSensitivityIsRefused_data() {
