@@ -105,6 +105,11 @@ void TestBalancingAids::polarDiagramsFollowTheJob() {
   StartJob(two, fields);
   QCOMPARE(w.Polar->ChartCount(), channels);
   QCOMPARE(Labels(w.Polar, 0), bladeLabels);  // the rotor before any run
+  // Under the charts one line says how the arrows' angles relate to the measured phases.
+  const QLabel* note = w.Polar->LabelAngles;
+  QVERIFY(note->isVisibleTo(&w) && !note->wordWrap());
+  QVERIFY2(note->text().contains(QString::fromUtf8("360° − F")), qPrintable(note->text()));
+  QVERIFY(note->geometry().top() >= w.Polar->Chart(channels - 1)->geometry().bottom());
 
   // Each run appears as measured, its arrow as the fields read (degrees turned into the rotor's).
   Run(two, kA0, kB0);
