@@ -23,6 +23,16 @@ void StoreMoment(double u, double& start, double& end) {
     end = u;
 }
 
+// A failed Run#0 leaves zero slots, which would read as a balanced rotor: nothing is computed
+// (a stored coefficient stays) and the window says why.
+bool ReferenceMissing(CorrectionTexts& t) {
+  if (!BalancingJob().ReferenceFailed) return false;
+  t.ClearResults();
+  t.Note = kReferenceFailedNote;
+  t.BladesShown = BalInput().BladeCount != 0;
+  return true;
+}
+
 }  // namespace
 
 CorrectionTexts::CorrectionTexts()
@@ -47,6 +57,12 @@ CorrectionTexts::CorrectionTexts()
       LabelZ22(QStringLiteral("Z22")),
       EditM22(kNotDefined) {}
 
+void CorrectionTexts::ClearResults() {
+  EditM1 = EditF1 = EditM2 = EditF2 = kNotDefined;
+  EditD1 = EditD2 = kNotDefined;
+  EditM11 = EditM12 = EditM21 = EditM22 = kNotDefined;
+}
+
 QString BalancingLogStamp(const QDateTime& when) { return SystemDateTimeText(when); }
 
 // ---- Single plane ----
@@ -58,6 +74,10 @@ CorrectionOutcome SinglePlaneCorrection::Compute() {
   texts_.Note.clear();
 
   BalancingInput& input = BalInput();
+  if (ReferenceMissing(texts_)) {
+    valid_ = false;
+    return out;
+  }
   result_ = SolveSinglePlane(SinglePlaneInputFromRecords());
   // The coefficient stays for the check run when derived, and is forgotten after a failure.
   input.R11 = result_.R11;
@@ -115,6 +135,10 @@ CorrectionOutcome TwoPlaneCorrection::Compute(const QDateTime& now) {
   texts_.Note.clear();
 
   BalancingInput& input = BalInput();
+  if (ReferenceMissing(texts_)) {
+    valid_ = false;
+    return out;
+  }
   TwoPlaneInput in = TwoPlaneInputFromRecords();
   JobRecords& job = BalancingJob();
   // Derived from the trial runs, the coefficients hold for the whole job; after a check run the
