@@ -13,7 +13,9 @@
 #include "balancing/CorrectionForm.h"
 #include "balancing/InitialDataForm.h"
 #include "balancing/PolarPanel.h"
+#include "balancing/TrialRepeatForm.h"
 #include "balancing/core/BalancingState.h"
+#include "base/Formatting.h"
 #include "charts/SignalCharts.h"
 #include "measurement/MeasCycle.h"
 #include "measurement/MeasState.h"
@@ -122,6 +124,7 @@ RunForm::RunForm(QWidget* parent, const RunFormTable& table)
   AidArea->layout()->addWidget(Polar);
   AidArea->setFixedWidth(330);
   AidArea->show();
+  TrialQuestion = new TrialRepeatForm(this);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -274,6 +277,8 @@ void RunForm::RunStep(int k) {
   abandoned_ = false;
   seq_.BeginRun(k);
   Apply();
+  // What a trial run computes is dropped with it when the operator repeats it.
+  const CorrectionRecords corrBefore = Corr();
   const RunRecordResult rec = RecordRun(
       mode_, k, *this, measure ? measure : [] { MeasCycle(); });
   using End = RunRecordResult::End;
@@ -296,7 +301,7 @@ void RunForm::RunStep(int k) {
   for (const AfterRun action : RunSequence::AfterRunOrder(mode_, k)) {
     switch (action) {
       case AfterRun::TrialCheck:
-        if (rec.success && RepeatTrialRun(k)) {
+        if (rec.success && RepeatTrialRun(k, corrBefore)) {
           seq_.RepeatStep(k);
           Apply();
         }
@@ -336,14 +341,28 @@ void RunForm::RunStep(int k) {
   if (onRunRecorded) onRunRecorded(k, rec.success);
 }
 
-bool RunForm::RepeatTrialRun(int k) {
+bool RunForm::RepeatTrialRun(int k, const CorrectionRecords& before) {
   const int plane = k == kRun2 ? 2 : 1;
   const TrialEffect effect = mode_ == BalancingMode::TwoPlane ? CheckTwoPlaneTrial(Runs(), plane)
                                                               : CheckSinglePlaneTrial(Runs());
-  if (!effect.small || Svc().dialogs->GoOnOrRepeat(kTrialEffectSmall)) return false;
+  if (!effect.small) return false;
+  BalancingInput& in = BalInput();
+  const bool grams = in.TrialM1 > 0.0 && (mode_ != BalancingMode::TwoPlane || in.TrialM2 > 0.0);
+  double& trial = plane == 2 ? in.TrialM2 : in.TrialM1;
+  const TrialRepeatForm::Answer answer =
+      TrialQuestion->Ask(mode_, plane, grams ? FormatGeneral(trial) : QString());
+  if (!answer.repeat) return false;
+  if (answer.massGiven) {
+    trial = answer.mass;
+    // The two-plane correction reads the masses from the initial-data window again.
+    if (initial_) (plane == 2 ? initial_->EditM2 : initial_->EditM1)->setText(answer.text);
+  }
   // Coefficients derived from this run (single-plane: for its log line) must not outlive it, or
-  // the repeated run would be read with them; nor is their correction drawn any longer.
+  // the repeated run would be read with them; nor do its unbalance moments, which would stand
+  // in the archive as the job's "before", nor is its correction drawn or offered any longer.
+  Corr() = before;
   ClearCoefficients(mode_);
+  if (correction_) correction_->DisableButtons();
   correctionInJob_ = false;
   return true;
 }

@@ -20,6 +20,8 @@ namespace vintor {
 class InitialDataForm;
 class CorrectionForm;
 class PolarPanel;
+class TrialRepeatForm;
+struct CorrectionRecords;
 class SignalChart;
 class SpectrumChart;
 
@@ -75,6 +77,8 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   QWidget* AidArea;
   // The polar diagram of the job there, redrawn after every run and every correction.
   PolarPanel* Polar;
+  // Asked after a trial run that changed the vibration too little.
+  TrialRepeatForm* TrialQuestion;
 
   // "View archieves": the balancing archive of the mode, shown without being modal. Unset:
   // nothing happens.
@@ -121,8 +125,8 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   void Apply();  // shows the sequence's state
   void RefreshPolar();
   // A successful trial run that changed the vibration too little: true when the operator
-  // repeats the step.
-  bool RepeatTrialRun(int k);
+  // repeats the step. `before` is what the correction records held before the run.
+  bool RepeatTrialRun(int k, const CorrectionRecords& before);
   void ShowCorrection();
   void ClearAmplitudes(int k);
   QWidget* MakeStep(int k, const RunFormTable& table);
