@@ -41,12 +41,15 @@ GroupColour KitColour(StepColour c) {
   return GroupColour::PaleGreen;
 }
 
-// The step colour, with texts that stay readable on the dark green and the red.
+// The step colour, with texts that stay readable on the dark green and the red. A finished
+// step's values are the "before" figures the operator compares with: its disabled fields keep
+// their text dark instead of the faint disabled grey.
 void PaintStep(QGroupBox* group, StepColour colour) {
   PaintGroup(group, KitColour(colour));
   QPalette p = group->palette();
   const bool dark = colour == StepColour::Green || colour == StepColour::Red;
   p.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+  p.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
   group->setPalette(p);
 }
 
@@ -293,6 +296,8 @@ void RunForm::RunStep(int k) {
     Apply();
     return;
   }
+  spectrumPending_ = true;
+  lastRunMeasured_ = rec.measured;
 
   // Every check run replaces the reference vector: the diagram keeps each one as measured.
   if (rec.measured && k == kRun0) history_.NoteRun0(Runs());
@@ -314,13 +319,7 @@ void RunForm::RunStep(int k) {
         break;
       }
       case AfterRun::Spectrum:
-        // A failed recording has no spectrum of its own to show.
-        if (rec.measured) {
-          RunSpkBtn->click();
-        } else {
-          Chart1->Clear();
-          Chart2->Clear();
-        }
+        RunSpectrumStep();
         break;
       case AfterRun::KnownCoefficientTest:
         if (seq_.KnownCoefficientTest(CoefficientsKnown(mode_))) {
@@ -339,6 +338,18 @@ void RunForm::RunStep(int k) {
   Apply();
   RefreshPolar();
   if (onRunRecorded) onRunRecorded(k, rec.success);
+}
+
+void RunForm::RunSpectrumStep() {
+  if (!spectrumPending_) return;
+  spectrumPending_ = false;
+  // A failed recording has no spectrum of its own to show.
+  if (lastRunMeasured_) {
+    RunSpkBtn->click();
+  } else {
+    Chart1->Clear();
+    Chart2->Clear();
+  }
 }
 
 bool RunForm::RepeatTrialRun(int k, const CorrectionRecords& before) {
@@ -380,6 +391,9 @@ void RunForm::RefreshPolar() {
 
 void RunForm::ShowCorrection() {
   if (!correction_) return;
+  // The operator compares the correction with the run just made: this window shows it first.
+  RunSpectrumStep();
+  RefreshPolar();
   correctionInJob_ = true;
   correction_->MoveToTopOf(this);
   correction_->ShowModal();
@@ -446,11 +460,13 @@ void RunForm::ShowFields(int step, const RunFieldTexts& t) {
 
 QStringList RunForm::CorrectionTexts(bool compute) {
   if (!correction_) return {};
-  if (compute) {
-    correctionInJob_ = true;
-    correction_->ComputeWithoutShowing();
-  }
+  if (compute) correction_->ComputeWithoutShowing();
   return correction_->LogTexts();
+}
+
+void RunForm::CorrectionChanged() {
+  correctionInJob_ = true;
+  RefreshPolar();
 }
 
 void RunForm::AppendLog(const QString& line) { Memo1->appendPlainText(line); }

@@ -104,6 +104,8 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   void Button2Click();  // View archieves
   void RunSpkBtnClick();
   void AppendLog(const QString& line) override;
+  // The correction window computed, or turned its correction: the diagrams follow.
+  void CorrectionChanged();
 
   // MeasObserver: the gauge and the tachometer warning label of this window.
   void GaugesSetMax(int max) override;
@@ -127,6 +129,8 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   // A successful trial run that changed the vibration too little: true when the operator
   // repeats the step. `before` is what the correction records held before the run.
   bool RepeatTrialRun(int k, const CorrectionRecords& before);
+  // The spectrum step of the run just recorded, once.
+  void RunSpectrumStep();
   void ShowCorrection();
   void ClearAmplitudes(int k);
   QWidget* MakeStep(int k, const RunFormTable& table);
@@ -139,6 +143,8 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   bool abandoned_ = false;
   PolarHistory history_;
   bool correctionInJob_ = false;  // the correction window computed since this window was shown
+  bool spectrumPending_ = false;  // the run just recorded has not had its spectrum step
+  bool lastRunMeasured_ = false;
 };
 
 }  // namespace vintor

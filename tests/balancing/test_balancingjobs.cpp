@@ -12,7 +12,9 @@
 #include <memory>
 
 #include "SimulatedJobs.h"
+#include "balancing/PolarPanel.h"
 #include "balancing/core/CorrectionMath.h"
+#include "charts/PolarChart.h"
 #include "charts/SignalCharts.h"
 #include "platform/Cp1251.h"
 
@@ -55,6 +57,23 @@ QString Shown(const RunForm& w) {
   return parts.join(" | ");
 }
 
+// The darkest pixel of a field as drawn: its text, where it has one.
+int DarkestGrey(QWidget* w) {
+  const QImage image = w->grab().toImage();
+  int darkest = 255;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+  return darkest;
+}
+
+// A few bars around the rotation frequency of the run window's spectrum.
+QString SpectrumAround25Hz(const RunForm& w) {
+  QStringList bars;
+  for (int k = 23; k <= 27 && k < w.Chart2->BarCount(); ++k)
+    bars << QString::number(w.Chart2->BarValue(0, k), 'f', 4);
+  return bars.join(' ');
+}
+
 }  // namespace
 
 class TestBalancingJobs : public QObject, public SimulatedJobs {
@@ -67,6 +86,8 @@ class TestBalancingJobs : public QObject, public SimulatedJobs {
   void twoPlaneNewRotor();
   void knownCoefficientRoad_data();
   void knownCoefficientRoad();
+  void runWindowReadyForTheCorrection_data();
+  void runWindowReadyForTheCorrection();
   void knownCoefficientsAfterFailedRun0_data();
   void knownCoefficientsAfterFailedRun0();
   void prevStepAndEscapeSinglePlane();
@@ -448,6 +469,44 @@ void TestBalancingJobs::prevStepTwoPlane() {
   QCOMPARE(w.Sequence().State().RunStep, kRun2);
   QVERIFY(w.GroupBox3->isEnabled());
   QCOMPARE(ColourName(w.GroupBox4), QString("lime"));
+}
+
+void TestBalancingJobs::runWindowReadyForTheCorrection_data() {
+  QTest::addColumn<bool>("two");
+  QTest::newRow("single") << false;
+  QTest::newRow("two") << true;
+}
+
+// While the correction window is up after the last trial run, the run window shows that run:
+// its spectrum and its arrow. The finished steps keep their colour and stay disabled, and their
+// values are drawn dark enough to read against the check run.
+void TestBalancingJobs::runWindowReadyForTheCorrection() {
+  QFETCH(bool, two);
+  RunForm& w = w_->Runs(two);
+  StartJob(two, {});
+  GoodRun(two, kA0, kB0);
+  const QString run0 = SpectrumAround25Hz(w);
+  if (two) GoodRun(two, kA0 + kTrial1A, kB0 + kTrial1B);
+  QString spectrum;
+  QStringList arrows;
+  QString finished;
+  int darkest = 255;
+  Answer(two).Expect([&] {
+    spectrum = SpectrumAround25Hz(w);
+    for (const PolarItem& it : w.Polar->Chart(0)->Channel().items) arrows << it.label;
+    const StepControls& s = w.Step(kRun1);
+    finished = ColourName(s.group) + (s.group->isEnabled() ? " on" : " off");
+    QVERIFY(s.EditV1->isReadOnly());
+    for (QLineEdit* e : {s.EditN, s.EditV1, s.EditF1}) darkest = std::min(darkest, DarkestGrey(e));
+  });
+  const Vib a = kA0 + (two ? kTrial2A : kTrial1A), b = kB0 + (two ? kTrial2B : kTrial1B);
+  GoodRun(two, a, b);
+  QCOMPARE(Answer(two).shown, 1);
+  QCOMPARE(spectrum, SpectrumAround25Hz(w));
+  QVERIFY(spectrum != run0);
+  QVERIFY2(arrows.contains(two ? "Run#2" : "Run#1"), qPrintable(arrows.join(' ')));
+  QCOMPARE(finished, QString("lime off"));
+  QVERIFY2(darkest < 50, qPrintable(QString::number(darkest)));
 }
 
 void TestBalancingJobs::knownCoefficientsAfterFailedRun0_data() {
