@@ -57,6 +57,13 @@ QString Shown(const RunForm& w) {
   return parts.join(" | ");
 }
 
+// A data table of one row per balancing mode: column "two".
+void BothModes() {
+  QTest::addColumn<bool>("two");
+  QTest::newRow("single") << false;
+  QTest::newRow("two") << true;
+}
+
 // The darkest pixel of a field as drawn: its text, where it has one.
 int DarkestGrey(QWidget* w) {
   const QImage image = w->grab().toImage();
@@ -297,11 +304,7 @@ void TestBalancingJobs::twoPlaneNewRotor() {
   QVERIFY(dialogs_.warnings.isEmpty() && dialogs_.errors.isEmpty());
 }
 
-void TestBalancingJobs::knownCoefficientRoad_data() {
-  QTest::addColumn<bool>("two");
-  QTest::newRow("single") << false;
-  QTest::newRow("two") << true;
-}
+void TestBalancingJobs::knownCoefficientRoad_data() { BothModes(); }
 
 void TestBalancingJobs::knownCoefficientRoad() {
   QFETCH(bool, two);
@@ -471,11 +474,7 @@ void TestBalancingJobs::prevStepTwoPlane() {
   QCOMPARE(ColourName(w.GroupBox4), QString("lime"));
 }
 
-void TestBalancingJobs::runWindowReadyForTheCorrection_data() {
-  QTest::addColumn<bool>("two");
-  QTest::newRow("single") << false;
-  QTest::newRow("two") << true;
-}
+void TestBalancingJobs::runWindowReadyForTheCorrection_data() { BothModes(); }
 
 // While the correction window is up after the last trial run, the run window shows that run:
 // its spectrum and its arrow. The finished steps keep their colour and stay disabled, and their
