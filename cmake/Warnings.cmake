@@ -17,12 +17,12 @@ if(VINTOR_TSAN)
 endif()
 
 # Time limits of the tests: a few times what each takes in a RelWithDebInfo build, so that a hang
-# shows within a minute or two. The sanitizer builds (Debug) run up to about three times slower,
+# shows within a minute or two. The sanitizer builds (Debug) run up to about four times slower,
 # ThreadSanitizer up to about five times.
 if(VINTOR_TSAN)
   set(VINTOR_TIMEOUT_FACTOR 5)
 elseif(VINTOR_SANITIZE)
-  set(VINTOR_TIMEOUT_FACTOR 3)
+  set(VINTOR_TIMEOUT_FACTOR 4)
 else()
   set(VINTOR_TIMEOUT_FACTOR 1)
 endif()
