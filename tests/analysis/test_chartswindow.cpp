@@ -75,6 +75,11 @@ QByteArray ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// A chart value against a worked one: equal but for the last digits of rounding.
+void CheckWorked(double value, double worked) {
+  QVERIFY2(std::abs(value - worked) < 1e-12, qPrintable(QString::number(value, 'g', 17)));
+}
+
 QList<QByteArray> Lines(const QString& path) {
   QList<QByteArray> lines = ReadAll(path).split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -474,9 +479,9 @@ void TestChartsWindow::broadbandRunAndLimits() {
     QCOMPARE(form_->Chart1->PointCount(), 3);
     for (int i = 0; i < 3; ++i) {
       QCOMPARE(form_->Chart1->PointLabel(i), QString(worked[i].label));
-      QVERIFY(std::abs(form_->Chart1->PointValue(0, i) - worked[i].ch1) < 1e-12);
-      QVERIFY(std::abs(form_->Chart1->PointValue(1, i) - worked[i].ch2) < 1e-12);
-      QVERIFY(std::abs(form_->Chart1->PointValue(2, i) - worked[i].mark) < 1e-12);
+      CheckWorked(form_->Chart1->PointValue(0, i), worked[i].ch1);
+      CheckWorked(form_->Chart1->PointValue(1, i), worked[i].ch2);
+      CheckWorked(form_->Chart1->PointValue(2, i), worked[i].mark);
       QCOMPARE(form_->Chart1->PointValue(3, i), 0.0);
     }
   }
@@ -553,8 +558,8 @@ void TestChartsWindow::rotationalRunShowsTheRevolution() {
                              0.0038621160732594676};
   const double k = perCode[Meas().GainCode];
   const QList<QByteArray> line7 = lines[7].split('\t');
-  QVERIFY(std::abs(form_->Chart1->PointValue(0, 7) - k * line7[0].toInt()) < 1e-12);
-  QVERIFY(std::abs(form_->Chart1->PointValue(1, 7) - 2 * k * line7[1].toInt()) < 1e-12);
+  CheckWorked(form_->Chart1->PointValue(0, 7), k * line7[0].toInt());
+  CheckWorked(form_->Chart1->PointValue(1, 7), 2 * k * line7[1].toInt());
   QCOMPARE(form_->Chart1->PointValue(2, 7), 0.0);
   QVERIFY(form_->Button12->isEnabled());
 }
