@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <system_error>
 
+#include "acquisition/AcqDevice.h"
 #include "acquisition/AdcContext.h"
 #include "acquisition/AdcTesting.h"
 #include "measurement/MeasObserver.h"
@@ -43,8 +45,8 @@ bool WriteAll(int fd, const int16_t* data, size_t bytes) {
 
 // Appends one block to the data file. A block that could not be written whole is cut off
 // again, so the file always holds whole blocks.
-bool WriteBlock(AdcContext& a, int index, off_t* fileBytes) {
-  if (WriteAll(a.dataFile, a.buffers[index].data(), BlockBytes)) {
+bool WriteBlock(AdcContext& a, const int16_t* block, off_t* fileBytes) {
+  if (WriteAll(a.dataFile, block, BlockBytes)) {
     *fileBytes += BlockBytes;
     return true;
   }
@@ -52,84 +54,71 @@ bool WriteBlock(AdcContext& a, int index, off_t* fileBytes) {
   return false;
 }
 
+AcqChoice& Choice() {
+  static AcqChoice choice;
+  return choice;
+}
+
 }  // namespace
 
 void AdcFailNextThreadStart() { g_failNextThreadStart = true; }
 
+void ChooseAcqDevice(const AcqChoice& choice) { Choice() = choice; }
+
+const AcqChoice& ChosenAcqDevice() { return Choice(); }
+
 int ReadThread() {
   AdcContext& a = Acq();
-  ILE154* module = a.module;
+  AcqDevice& device = *a.source;
+  // The first failure, unless a later one (stopping) replaces it.
+  const auto fail = [&a](const AcqFault& fault) {
+    a.faultText = fault.text;
+    a.faultCode = fault.code;
+    a.ThreadError = static_cast<int16_t>(fault.code);
+  };
 
-  if (!module->STOP_ADC()) {
-    a.ThreadError = 1;
-    a.ThreadDone = true;
-    return 0;
-  }
-
-  // The read time-out: one block's duration at the rate really set, plus a second.
-  const double rate = a.pars.AdcRate;
-  const uint32_t timeout =
-      (rate > 0 ? static_cast<uint32_t>(std::min(std::floor(DataStep / rate), 1e9)) : 0) + 1000;
-  IoOverlapped overlapped[2];
-  std::unique_ptr<AdcEvent> events[2];
-  IoReq requests[2];
-  for (int i = 0; i < 2; ++i) {
-    overlapped[i] = IoOverlapped{};
-    events[i] = std::make_unique<AdcEvent>();
-    overlapped[i].hEvent = events[i].get();
-    requests[i] = IoReq{a.buffers[i].data(), DataStep, 0, &overlapped[i], timeout};
-  }
-
-  if (!module->ReadData(&requests[0])) {
-    events[0].reset();
-    events[1].reset();
-    a.ThreadError = 2;
-    a.ThreadDone = true;
-    return 0;
-  }
-
+  const int blocks = std::max(1, int(a.BlocksToRead.load()));
   off_t fileBytes = 0;
-  int r = 0;
-  if (!module->START_ADC()) {
-    a.ThreadError = 6;
+  if (AcqFault fault = device.Start()) {
+    fail(fault);
   } else {
-    const int repeats = int(a.BlocksToRead.load()) - 1;
-    for (int i = 0; i < repeats; ++i) {
-      r = 1 - r;
-      if (!module->ReadData(&requests[r])) {
-        a.ThreadError = 2;
+    for (int i = 0; i < blocks; ++i) {
+      const bool more = i + 1 < blocks;
+      const int16_t* block = nullptr;
+      if (AcqFault readFault = device.Read(more, &block)) {
+        fail(readFault);
         break;
       }
-      if (!events[1 - r]->Wait(requests[1 - r].TimeOut)) {
-        a.ThreadError = 3;
-        break;
+      if (more) {
+        if (!WriteBlock(a, block, &fileBytes)) {
+          fail({kAcqWriteFailed, AdcThreadErrorText(kAcqWriteFailed)});
+          break;
+        }
+        if (a.ThreadError != 0) break;  // the UI asked to stop
+        ++a.BlocksWritten;
+      } else {
+        ++a.BlocksWritten;
+        if (!WriteBlock(a, block, &fileBytes))
+          fail({kAcqWriteFailed, AdcThreadErrorText(kAcqWriteFailed)});
       }
-      if (!WriteBlock(a, 1 - r, &fileBytes)) {
-        a.ThreadError = 5;
-        break;
-      }
-      if (a.ThreadError != 0) break;  // the UI asked to stop
-      ++a.BlocksWritten;
     }
   }
-  if (a.ThreadError == 0) {
-    if (!events[r]->Wait(requests[r].TimeOut)) {
-      a.ThreadError = 3;
-    } else if (!WriteBlock(a, r, &fileBytes)) {
-      a.ThreadError = 5;
-    } else {
-      ++a.BlocksWritten;
-    }
-  }
+  if (AcqFault stopFault = device.Stop()) fail(stopFault);
 
-  if (!module->STOP_ADC()) a.ThreadError = 1;
-  if (!AdcLib().CancelIo(a.device)) a.ThreadError = 7;
-
-  events[0].reset();
-  events[1].reset();
   Svc().clock->Sleep(kThreadEndPauseMs);
   a.ThreadDone = true;
   return 0;
+}
+
+void AdcRelease(const QString& message) {
+  AdcContext& a = Acq();
+  if (a.thread.joinable()) a.thread.join();
+  if (a.source) a.source->Close();
+  if (a.dataFile != -1) {
+    ::close(a.dataFile);
+    a.dataFile = -1;
+  }
+  if (message != QLatin1String(" ")) Svc().dialogs->Message(QStringLiteral("Error !!! "), message);
 }
 
 void AdcAcquire() {
@@ -153,18 +142,28 @@ void AdcAcquire() {
   a.ThreadDone = false;
   a.dataFile = -1;
   a.BlocksWritten = 0;
+  a.faultText.clear();
+  a.faultCode = 0;
   uint16_t shown = 0xFFFF;
 
-  if (!AdcConnect()) {
-    // A missing module is reported like an operator's stop; any other set-up failure has
-    // released the module already and ends here.
-    if (a.ThreadError != 14) {
+  const AcqChoice& choice = ChosenAcqDevice();
+  a.source = choice.device ? choice.device : &ModuleDevice();
+  AcqSetup setup;
+  setup.input = choice.input;
+  setup.map = choice.map;
+  setup.adcRateKHz = m.AdcRate;
+  setup.gainCode = m.GainCode;
+  setup.blocks = m.Dlit;
+
+  if (AcqFault fault = a.source->Open(setup)) {
+    // A missing module is reported like an operator's stop; any other set-up failure ends here.
+    if (fault.code == kAcqStopped) a.ThreadError = kAcqStopped;
+    AdcRelease(fault.text);
+    if (fault.code != kAcqStopped) {
       m.AcqStatus = -1;
       return;
     }
   } else {
-    a.buffers[0].assign(DataStep, 0);
-    a.buffers[1].assign(DataStep, 0);
     Log(QString());
 
     a.dataFile = ::open(QFile::encodeName(Paths().TestDatPath).constData(),
@@ -201,14 +200,7 @@ void AdcAcquire() {
     Log(QStringLiteral(" Create ReadThread ... OK"));
 
     Log(QString());
-    Log(QStringLiteral("   Module Info:"));
-    Log(QString::asprintf("     Module  Revision   is '%1.1s'", a.description.Revision));
-    Log(QString::asprintf("     MCU Driver Version is %s (%s)", a.description.McuDriverVersion,
-                          a.description.McuDriverDate));
-    Log(QStringLiteral("   ADC parameters:"));
-    Log(QString::asprintf("     AdcRate = %5.3f kHz", a.pars.AdcRate));
-    Log(QString::asprintf("     InterKadrDelay = %2.4f ms", a.pars.InterKadrDelay));
-    Log(QString::asprintf("     KadrRate =  %5.3f kHz", a.pars.KadrRate));
+    for (const QString& line : a.source->Describe().logLines) Log(line);
     Log(QStringLiteral(" You can press ESC key to terminate the program..."));
     Log(QString(50, QLatin1Char('-')));
     Log(QStringLiteral(" "));
@@ -244,7 +236,8 @@ void AdcAcquire() {
   AdcRelease(QStringLiteral(" "));
 
   if (a.ThreadError != 0) {
-    Log(AdcThreadErrorText(a.ThreadError));
+    // The device's own words for the failure, unless the window's stop came after it.
+    Log(a.ThreadError == a.faultCode ? a.faultText : AdcThreadErrorText(a.ThreadError));
     m.AcqStatus = -1;
     a.ThreadError = 0;
     m.StopRequested = false;

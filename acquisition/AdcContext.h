@@ -4,16 +4,21 @@
 // Everything except the four atomics is touched by the UI thread before the acquisition thread
 // starts and after it has been joined, and by the acquisition thread in between.
 
+#include <QString>
 #include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
 
+#include "acquisition/AcqDevice.h"
 #include "platform/AdcLibrary.h"
 
 namespace vintor {
 
 struct AdcContext {
+  // The device of this recording.
+  AcqDevice* source = nullptr;
+  // The E-154 module's connection and its two read buffers.
   ILE154* module = nullptr;
   AdcDeviceHandle device = nullptr;
   char moduleName[8] = {};
@@ -22,6 +27,9 @@ struct AdcContext {
   std::vector<int16_t> buffers[2];
   int dataFile = -1;
   std::thread thread;
+  // The thread's failure as the device put it, with the code it stood for; read after the join.
+  QString faultText;
+  int faultCode = 0;
 
   // Shared by the two threads.
   std::atomic<int16_t> ThreadError{0};

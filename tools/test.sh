@@ -10,6 +10,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
+# A private sound server for the sound-card tests, stopped however the run ends; the tests find
+# it through VINTOR_PULSE_DIR (tests/sound/pulse-fixture.sh) and never start another.
+VINTOR_PULSE_DIR="$(mktemp -d /tmp/vintor-pulse.XXXXXX)"
+export VINTOR_PULSE_DIR
+trap '"$root/tools/pulse-server.sh" stop "$VINTOR_PULSE_DIR"; rm -rf "$VINTOR_PULSE_DIR"' EXIT
+"$root/tools/pulse-server.sh" start "$VINTOR_PULSE_DIR" > /dev/null
+
 run_suite() {  # dir, ctest label ("" for all), cmake args...
   local dir="$1" label="$2"
   shift 2
