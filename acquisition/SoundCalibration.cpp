@@ -25,6 +25,60 @@ constexpr int kEdgeGuard = 4;
 
 QString Num(double v, int decimals) { return QLocale::c().toString(v, 'f', decimals); }
 
+// y = d + a exp(-t / tau).
+struct Decay {
+  double d = 0.0, a = 0.0, tau = INFINITY;
+  double At(double t) const { return d + a * std::exp(-t / tau); }
+};
+
+// The decay that fits x[begin, end) best, t counted from the sample `zero`: for each tau the
+// best d and a are linear least squares; tau itself by a golden-section search on its log.
+Decay FitDecay(const std::vector<float>& x, size_t begin, size_t end, size_t zero, double rate) {
+  const size_t step = std::max<size_t>(1, (end - begin) / 2000);
+  const auto solve = [&](double tau, Decay* out) {
+    double sg = 0, sgg = 0, sy = 0, sgy = 0, syy = 0;
+    int n = 0;
+    for (size_t i = begin; i < end; i += step) {
+      const double g = std::exp(-double(i - zero) / rate / tau);
+      const double y = x[i];
+      sg += g, sgg += g * g, sy += y, sgy += g * y, syy += y * y, ++n;
+    }
+    const double det = n * sgg - sg * sg;
+    Decay fit;
+    fit.tau = tau;
+    if (std::abs(det) < 1e-300) {
+      fit.d = sy / n;
+    } else {
+      fit.a = (n * sgy - sg * sy) / det;
+      fit.d = (sy - fit.a * sg) / n;
+    }
+    if (out) *out = fit;
+    // The residual sum of squares.
+    return syy - fit.d * sy - fit.a * sgy;
+  };
+  const double span = double(end - zero) / rate;
+  double lo = std::log(2.0 / rate), hi = std::log(1000.0 * span);
+  const double golden = (std::sqrt(5.0) - 1) / 2;
+  double u1 = hi - golden * (hi - lo), u2 = lo + golden * (hi - lo);
+  double f1 = solve(std::exp(u1), nullptr), f2 = solve(std::exp(u2), nullptr);
+  for (int i = 0; i < 80; ++i) {
+    if (f1 < f2) {
+      hi = u2, u2 = u1, f2 = f1;
+      u1 = hi - golden * (hi - lo);
+      f1 = solve(std::exp(u1), nullptr);
+    } else {
+      lo = u1, u1 = u2, f1 = f2;
+      u2 = lo + golden * (hi - lo);
+      f2 = solve(std::exp(u2), nullptr);
+    }
+  }
+  Decay fit;
+  solve(std::exp((lo + hi) / 2), &fit);
+  // No decay within a thousand times the segment: as good as DC-coupled.
+  if ((lo + hi) / 2 > std::log(999.0 * span)) fit.tau = INFINITY;
+  return fit;
+}
+
 }  // namespace
 
 SoundCalibration CalibrateFromSine(const std::vector<float>& x, double rate, double voltsRms,
@@ -91,9 +145,6 @@ SoundCalibration CalibrateFromSteps(const std::vector<float>& x, double rate,
     c.error = QStringLiteral("the reference recording is too short");
     return c;
   }
-  double mean = 0.0;
-  for (size_t i = from; i < x.size(); ++i) mean += x[i];
-  mean /= double(x.size() - from);
   // Steps: where the signal changes most over two samples.
   double biggest = 0.0;
   for (size_t i = from + 2; i < x.size(); ++i)
@@ -120,30 +171,29 @@ SoundCalibration CalibrateFromSteps(const std::vector<float>& x, double rate,
     c.error = QStringLiteral("no steps found in the reference recording");
     return c;
   }
-  // Each decay between two steps: ln|y - mean| against time, least squares.
+  // Each decay between two steps: y = d + A exp(-t / tau), least squares; d takes the card's
+  // offset and whatever the previous steps left.
   std::vector<double> taus, jumps;
+  bool havePrevious = false;
+  Decay previous;
+  size_t previousEdge = 0;
   for (size_t k = 0; k < edges.size(); ++k) {
     const size_t begin = edges[k] + kEdgeGuard;
     const size_t end = k + 1 < edges.size() ? edges[k + 1] - 2 - kEdgeGuard : x.size();
-    if (end <= begin + 20) continue;
-    const double start = x[begin] - mean;
-    double st = 0, sy = 0, stt = 0, sty = 0;
-    int n = 0;
-    for (size_t i = begin; i < end; ++i) {
-      const double y = (x[i] - mean) * (start < 0 ? -1.0 : 1.0);
-      if (y < 0.05 * std::abs(start)) break;  // down in the noise
-      const double t = double(i - edges[k]) / rate;
-      const double ly = std::log(y);
-      st += t, sy += ly, stt += t * t, sty += t * ly, ++n;
+    if (end <= begin + 20) {
+      havePrevious = false;
+      continue;
     }
-    if (n < 20) continue;
-    const double slope = (n * sty - st * sy) / (n * stt - st * st);
-    const double intercept = (sy - slope * st) / n;
-    taus.push_back(slope < 0 ? -1.0 / slope : INFINITY);
-    // The step: the decay at the step's time against the level just before it.
-    const double after = std::exp(intercept) * (start < 0 ? -1.0 : 1.0);
-    const double before = x[edges[k] - 2 - size_t(kEdgeGuard)] - mean;
-    jumps.push_back(std::abs(after - before));
+    const Decay decay = FitDecay(x, begin, end, edges[k], rate);
+    taus.push_back(decay.tau);
+    // The step: the decay at the step's time against the previous decay there (or the level
+    // just before the step).
+    const double before = havePrevious ? previous.At(double(edges[k] - previousEdge) / rate)
+                                       : double(x[edges[k] - 2 - size_t(kEdgeGuard)]);
+    jumps.push_back(std::abs(decay.At(0.0) - before));
+    previous = decay;
+    previousEdge = edges[k];
+    havePrevious = true;
   }
   if (taus.empty()) {
     c.error = QStringLiteral("the steps of the reference are too close together");

@@ -12,6 +12,7 @@
 #include "app/cli/CliTerminal.h"
 #include "app/cli/CliUnits.h"
 #include "app/core/ConfigFile.h"
+#include "app/core/DeviceChoice.h"
 #include "app/core/DisplayConfig.h"
 #include "base/Formatting.h"
 #include "measurement/MeasCycle.h"
@@ -381,8 +382,10 @@ int RunBandSpectrum(const QStringList& args) {
 }
 
 int RunMeter(const QStringList& args) {
-  const ParsedArgs p =
-      ParseArgs(args, {"count", "aver", "dir", "sim-file", "units", "group", "support"}, {});
+  const ParsedArgs p = ParseArgs(args,
+                                 {"count", "aver", "dir", "sim-file", "units", "group", "support",
+                                  "module", "device", "channels"},
+                                 {});
   if (!p.error.isEmpty()) return UsageError(p.error);
   if (!p.positional.isEmpty()) return UsageError("unexpected argument " + p.positional.first());
   const auto count = ToInt(p.Value("count", "1"));
@@ -396,6 +399,8 @@ int RunMeter(const QStringList& args) {
   std::optional<VibUnit> units;
   QString error;
   if (!ReadUnitsOption(p, units, error)) return UsageError(error);
+  DeviceChoice devices;
+  if (!ChooseModule(p, dir, devices, error)) return UsageError(error);
   // The machine group and support as the settings tab left them, unless given here.
   DisplayChoice display;
   const QString displayPath = JoinPath(dir, kDisplayConfigName);
@@ -466,6 +471,7 @@ Registrar regBand{{"bandspectrum",
 Registrar regMeter{
     {"meter",
      "meter [--count N] [--aver N] [--dir WORKDIR] [--sim-file FILE] "
+     "[--module sim|sound [--device NAME] [--channels V1,V2,T]] "
      "[--units mm/s|mm/s-pk|in/s|in/s-pk|um-pp|g-pk] [--group 1|2 --support rigid|flexible]",
      RunMeter}};
 

@@ -8,6 +8,7 @@
 #include "acquisition/AdcAcquire.h"
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliTerminal.h"
+#include "app/core/DeviceChoice.h"
 #include "measurement/MeasObserver.h"
 #include "measurement/MeasState.h"
 #include "platform/Services.h"
@@ -18,7 +19,9 @@ namespace vintor::cli {
 namespace {
 
 int RunRecord(const QStringList& args) {
-  const ParsedArgs p = ParseArgs(args, {"blocks", "gain", "rate", "dir", "sim-file"}, /*flags=*/{});
+  const ParsedArgs p =
+      ParseArgs(args, {"blocks", "gain", "rate", "dir", "sim-file", "module", "device", "channels"},
+                /*flags=*/{});
   if (!p.error.isEmpty()) return UsageError(p.error);
   if (!p.positional.isEmpty()) return UsageError("unexpected argument " + p.positional.first());
   if (!p.Has("blocks")) return UsageError("record needs --blocks N");
@@ -31,6 +34,9 @@ int RunRecord(const QStringList& args) {
   if (!rate || *rate <= 0 || *rate > 1000) return UsageError("--rate must be above 0 kHz");
   QString dir, simFile;
   if (const QString bad = ResolveWorkDir(p, &dir, &simFile); !bad.isEmpty()) return UsageError(bad);
+  DeviceChoice devices;
+  QString error;
+  if (!ChooseModule(p, dir, devices, error)) return UsageError(error);
 
   ResetProgramState();
   ProgramPaths& paths = Paths();
@@ -50,6 +56,7 @@ int RunRecord(const QStringList& args) {
 
   QJsonObject out;
   out["AcqStatus"] = m.AcqStatus;
+  out["module"] = devices.SoundCard() ? QStringLiteral("sound") : QStringLiteral("sim");
   out["GainText"] = m.GainText;
   out["file"] = paths.TestDatPath;
   out["bytes"] =
@@ -59,7 +66,8 @@ int RunRecord(const QStringList& args) {
 }
 
 Registrar reg{{"record",
-               "record --blocks N [--gain G] [--rate KHZ] [--dir WORKDIR] [--sim-file FILE]",
+               "record --blocks N [--gain G] [--rate KHZ] [--dir WORKDIR] [--sim-file FILE] "
+               "[--module sim|sound [--device NAME] [--channels V1,V2,T]]",
                RunRecord}};
 
 }  // namespace

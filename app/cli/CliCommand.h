@@ -9,6 +9,10 @@
 #include <optional>
 #include <vector>
 
+namespace vintor {
+class DeviceChoice;
+}
+
 namespace vintor::cli {
 
 // Exit codes shared by every subcommand.
@@ -58,6 +62,11 @@ bool ReadGain(const ParsedArgs& p, std::optional<int16_t>& gain, QString& error)
 // The raw parameter file filed beside a recording: the same stem with ".par" (".PAR" beside
 // an upper-case ".DAT").
 QString ParBeside(const QString& dat);
+
+// The device of a command that records: --module sim|sound, --device NAME and --channels
+// V1,V2,T over the working directory's Module.cfg (the module when neither says). False with
+// the reason when the words are off.
+bool ChooseModule(const ParsedArgs& p, const QString& dir, DeviceChoice& devices, QString& error);
 
 // One-line error on stderr; returns kExitUsage.
 int UsageError(const QString& message);

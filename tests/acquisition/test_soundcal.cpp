@@ -90,9 +90,9 @@ void TestSoundCal::fromSteps() {
   c.highPassHz = corner;
   const SoundCalibration cal = CalibrateFromSteps(OneChannel(c, 4.2, 2.0, rate), rate, 1.0);
   QVERIFY2(cal.error.isEmpty(), qPrintable(cal.error));
-  QVERIFY2(std::abs(cal.cornerHz - corner) <= 0.02 * corner,
+  QVERIFY2(std::abs(cal.cornerHz - corner) <= 0.005 * corner,
            qPrintable(QString::number(cal.cornerHz)));
-  QVERIFY2(std::abs(cal.voltsFullScale / 2.0 - 1) < 0.01,
+  QVERIFY2(std::abs(cal.voltsFullScale / 2.0 - 1) < 0.003,
            qPrintable(QString::number(cal.voltsFullScale)));
   // A step every half period from 0.1 s on, each measured up to the next.
   QVERIFY(cal.steps >= int(2 * squareHz * 4.1) - 1);
