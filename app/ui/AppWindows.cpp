@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "acquisition/AdcAcquire.h"
+#include "app/core/ModuleConfig.h"
 #include "balancing/BalancingLinks.h"
 #include "balancing/core/BalancingState.h"
 #include "measurement/MeasCycle.h"
@@ -45,6 +46,7 @@ AppWindows::AppWindows() {
   formAbout_ = std::make_unique<FormAbout>(form0_.get());
   formIzm2_ = std::make_unique<FormIzm2>(form0_.get());
   formCoast_ = std::make_unique<FormCoast>(form0_.get());
+  formSoundCal_ = std::make_unique<FormSoundCal>(form0_.get());
 
   dialogs_ = std::make_unique<WidgetDialogs>(nsoForm_.get());
   Svc().dialogs = dialogs_.get();
@@ -97,6 +99,11 @@ AppWindows::AppWindows() {
     }
   };
   actions.balancing = [this](bool twoPlane) {
+    // A card with no input for vibration 2 measures one plane only.
+    if (const QString refusal = TwoPlaneRefusal(); twoPlane && !refusal.isEmpty()) {
+      Svc().dialogs->Warning(refusal);
+      return;
+    }
     Meas().NeedSighting = true;
     if (twoPlane)
       formB20_->ShowModal();
@@ -105,12 +112,36 @@ AppWindows::AppWindows() {
   };
   actions.charts = [this] { formIzm2_->ShowModeless(); };
   actions.coastDown = [this] { formCoast_->ShowModeless(form0_.get()); };
+  actions.moduleChosen = [this](const ModuleChoice& choice) { UseModule(choice); };
+  actions.soundCalibration = [this] {
+    ModuleChoice choice;
+    QString error;
+    if (!form0_->ChosenModule(&choice, &error)) choice = form0_->Module();
+    formSoundCal_->SetModule(choice);
+    formSoundCal_->ShowModal();
+  };
   form0_->SetActions(actions);
+  formSoundCal_->calibrated = [this](const ModuleChoice& choice) {
+    form0_->SetModule(choice);
+    UseModule(choice);
+  };
 
-  // Last of the windows: shown beside the main window after its first showing.
-  if (SimulatedModuleInUse()) {
+  // The module of the working directory's Module.cfg (the current directory at start). The rig
+  // window, last of the windows, is shown beside the main window after its first showing.
+  ModuleChoice module;
+  LoadModuleConfig(JoinPath(QDir::currentPath(), kModuleConfigName), module);
+  UseModule(module);
+}
+
+void AppWindows::UseModule(const ModuleChoice& choice) {
+  devices_.Apply(choice);
+  const bool rig = choice.kind == ModuleKind::Simulated && SimulatedModuleInUse();
+  if (rig && !formRig_) {
     formRig_ = std::make_unique<FormRig>(form0_.get());
     formRig_->Accompany(form0_.get());
+    if (form0_->isVisible()) formRig_->ShowBeside(form0_.get());
+  } else if (!rig && formRig_) {
+    formRig_.reset();
   }
 }
 

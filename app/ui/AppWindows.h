@@ -4,6 +4,8 @@
 
 #include "analysis/UnitCoast.h"
 #include "analysis/UnitIzm2.h"
+#include "app/core/DeviceChoice.h"
+#include "app/ui/SoundCalWindow.h"
 #include "app/ui/Unit0.h"
 #include "balancing/UnitArch1.h"
 #include "balancing/UnitArch2.h"
@@ -46,13 +48,18 @@ class AppWindows {
   FormKft2& Kft2() { return *formKft2_; }
   FormKft2L& Kft2L() { return *formKft2L_; }
   FormArch2& Arch2() { return *formArch2_; }
-  FormRig* Rig() { return formRig_.get(); }  // null with a real module
+  FormRig* Rig() { return formRig_.get(); }  // null unless the simulated module is in use
+  FormSoundCal& SoundCal() { return *formSoundCal_; }
+  const DeviceChoice& Devices() const { return devices_; }
   FormIzm2& Izm2() { return *formIzm2_; }
   FormCoast& Coast() { return *formCoast_; }
 
  private:
   // Device log of the main window, as one of the observer's views.
   class MainLogView;
+  // Records with the module chosen; the rig window stands beside the main window only while
+  // that is the simulated module.
+  void UseModule(const ModuleChoice& choice);
 
   std::unique_ptr<Form0> form0_;
   std::unique_ptr<FormB11> formB11_;
@@ -72,10 +79,12 @@ class AppWindows {
   std::unique_ptr<FormAbout> formAbout_;
   std::unique_ptr<FormIzm2> formIzm2_;
   std::unique_ptr<FormCoast> formCoast_;  // beside the program's own windows
+  std::unique_ptr<FormSoundCal> formSoundCal_;
   std::unique_ptr<MainLogView> logView_;
   WindowObserver observer_;
   std::unique_ptr<WidgetDialogs> dialogs_;
   DesktopShell shell_;
+  DeviceChoice devices_;
   // The simulated rig window, only while the simulated module is in use.
   std::unique_ptr<FormRig> formRig_;
 };

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/core/DeviceChoice.h"
 #include "app/core/DisplayConfig.h"
 #include "app/core/ProgramStart.h"
 #include "app/ui/Pictures.h"
@@ -69,6 +70,9 @@ QLineEdit* SettingsEdit(const QString& name, const QString& text) {
 const QStringList kGroupChoices{QStringLiteral("none"), QStringLiteral("1: large, above 300 kW"),
                                 QStringLiteral("2: medium, 15-300 kW")};
 const QStringList kSupportChoices{QStringLiteral("rigid"), QStringLiteral("flexible")};
+// The modules in the order of ModuleKind.
+const QStringList kModuleChoices{QStringLiteral("E-154 module (simulated)"),
+                                 QStringLiteral("Sound card")};
 
 }  // namespace
 
@@ -142,6 +146,26 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   connect(ComboGroup, &QComboBox::currentIndexChanged, this,
           [this](int index) { ComboSupport->setEnabled(index > 0); });
   ComboSupport->setEnabled(false);
+  ComboModule = MakeCombo(nullptr, "ComboModule", kModuleChoices, false);
+  ComboSoundInput = MakeCombo(nullptr, "ComboSoundInput", {}, true);
+  EditChannels = MakeEdit(nullptr, "EditChannels", QString());
+  EditChannels->setPlaceholderText(QStringLiteral("card's own"));
+  EditChannels->setMaximumWidth(90);
+  ButtonSoundCal = MakeButton(nullptr, "ButtonSoundCal", "Calibrate...");
+  GroupBoxModule = new QGroupBox(QStringLiteral("Module"));
+  GroupBoxModule->setObjectName(QStringLiteral("GroupBoxModule"));
+  auto* g4 = new QGridLayout(GroupBoxModule);
+  g4->setVerticalSpacing(2);
+  g4->addWidget(ComboModule, 0, 0, 1, 2);
+  g4->addWidget(new QLabel(QStringLiteral("Input")), 1, 0);
+  g4->addWidget(ComboSoundInput, 1, 1);
+  g4->addWidget(new QLabel(QStringLiteral("V1,V2,T")), 2, 0);
+  auto* channelsRow = new QHBoxLayout;
+  channelsRow->addWidget(EditChannels);
+  channelsRow->addWidget(ButtonSoundCal);
+  g4->addLayout(channelsRow, 2, 1);
+  g4->setColumnStretch(1, 1);
+  connect(ComboModule, &QComboBox::currentIndexChanged, this, [this] { ModuleKindChosen(); });
   auto* maxLabel = new QLabel(QStringLiteral("Maximum vibration level (mm/sec)"));
   maxLabel->setWordWrap(true);
   Button9 = MainButton("Button9", "Cancel", this);
@@ -163,6 +187,7 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   maxRow->addWidget(maxLabel, 1);
   maxRow->addWidget(EditMaxV);
   left->addLayout(maxRow);
+  left->addWidget(GroupBoxModule);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(Button9);
   buttons->addWidget(Button10);
@@ -228,6 +253,9 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
       if (actions_.coastDown) actions_.coastDown();
     });
   }
+  connect(ButtonSoundCal, &QPushButton::clicked, this, [this] {
+    if (actions_.soundCalibration) actions_.soundCalibration();
+  });
   connect(Button9, &QPushButton::clicked, this, &Form0::Button9Click);
   connect(Button10, &QPushButton::clicked, this, &Form0::Button10Click);
   connect(Button5, &QPushButton::clicked, this, &QWidget::close);
@@ -266,6 +294,64 @@ void Form0::FormShow() {
   // A line not understood leaves its setting at the default; the next OK writes the file anew.
   LoadDisplayConfig(DisplayConfigPath(), DisplayPrefs());
   SetChosenDisplay(DisplayPrefs());
+  ModuleChoice module;
+  LoadModuleConfig(ModuleConfigPath(), module);
+  SetModule(module);
+}
+
+void Form0::SetModule(const ModuleChoice& choice) {
+  module_ = choice;
+  ComboModule->setCurrentIndex(static_cast<int>(choice.kind));
+  ComboSoundInput->clear();
+  soundInputsListed_ = false;
+  ComboSoundInput->setCurrentText(choice.device);
+  EditChannels->setText(choice.map ? ChannelMapText(*choice.map) : QString());
+  ModuleKindChosen();
+}
+
+bool Form0::ChosenModule(ModuleChoice* choice, QString* error) const {
+  *choice = module_;
+  choice->kind = static_cast<ModuleKind>(std::max(ComboModule->currentIndex(), 0));
+  choice->device = ComboSoundInput->currentText().trimmed();
+  const QString map = EditChannels->text().trimmed();
+  choice->map.reset();
+  if (!map.isEmpty()) {
+    AcqChannelMap parsed;
+    if (!ParseChannelMap(map, 0, &parsed, error)) return false;
+    choice->map = parsed;
+  }
+  return true;
+}
+
+void Form0::ModuleKindChosen() {
+  const bool sound = ComboModule->currentIndex() == static_cast<int>(ModuleKind::SoundCard);
+  if (sound && !soundInputsListed_) {
+    // The inputs the sound system lists (asked only for a sound card), and the one chosen even
+    // when it is not there now.
+    soundInputsListed_ = true;
+    const QString chosen = ComboSoundInput->currentText();
+    ComboSoundInput->clear();
+    ComboSoundInput->addItem(QString());  // the default input
+    for (const AcqInput& input : SoundInputs()) ComboSoundInput->addItem(input.name);
+    ComboSoundInput->setCurrentText(chosen);
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{ComboSoundInput, EditChannels, ButtonSoundCal})
+    w->setEnabled(sound);
+}
+
+// Used at once, like the display choice; a wrong channel map is told and nothing changes.
+void Form0::SaveModuleChoice(bool warn) {
+  ModuleChoice choice;
+  QString error;
+  if (!ChosenModule(&choice, &error)) {
+    Svc().dialogs->Warning(QStringLiteral("Wrong channel map: ") + error);
+    SetModule(module_);
+    return;
+  }
+  module_ = choice;
+  if (!SaveModuleConfig(ModuleConfigPath(), module_, &error) && warn)
+    Svc().dialogs->Warning(kModuleConfigName + QStringLiteral(" not saved: ") + error);
+  if (actions_.moduleChosen) actions_.moduleChosen(module_);
 }
 
 void Form0::LoadSettings() {
@@ -321,6 +407,7 @@ void Form0::Button10Click() {
   const bool saved = SaveSensorConfig(SensorConfigPath(), FieldTexts(), &error);
   if (!saved) Svc().dialogs->Warning(QStringLiteral("Wrong sensitivity value!!!"));
   SaveDisplayChoice(saved);
+  SaveModuleChoice(saved);
   PageControl1->setCurrentIndex(kTabSinglePlane);
   raise();
   activateWindow();
@@ -329,6 +416,7 @@ void Form0::Button10Click() {
 void Form0::Button9Click() {
   SetFieldTexts(TextsFromValues(Settings(), FieldTexts()));
   SetChosenDisplay(DisplayPrefs());
+  SetModule(module_);
   PageControl1->setCurrentIndex(kTabSinglePlane);
 }
 

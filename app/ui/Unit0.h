@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/core/ConfigFile.h"
+#include "app/core/ModuleConfig.h"
 #include "kit/WindowKit.h"
 #include "measurement/DisplayChoice.h"
 
@@ -30,6 +31,10 @@ class Form0 : public QWidget {
     std::function<void(bool twoPlane)> balancing;
     std::function<void()> charts;
     std::function<void()> coastDown;  // "Run-up / coast-down"
+    // The module chosen on the settings tab and saved: the program records with it at once.
+    std::function<void(const ModuleChoice&)> moduleChosen;
+    // "Calibrate...": the sound card's calibration window.
+    std::function<void()> soundCalibration;
   };
 
   explicit Form0(QWidget* parent = nullptr);
@@ -66,6 +71,13 @@ class Form0 : public QWidget {
   QComboBox* ComboUnits;
   QComboBox* ComboGroup;
   QComboBox* ComboSupport;
+  // Beside the sensor settings: the acquisition module (the program's own or a sound card, with
+  // its input and channel map), kept in Module.cfg.
+  QGroupBox* GroupBoxModule;
+  QComboBox* ComboModule;
+  QComboBox* ComboSoundInput;
+  QLineEdit* EditChannels;
+  QPushButton* ButtonSoundCal;
   QPushButton* Button9;   // Cancel
   QPushButton* Button10;  // OK
   QPlainTextEdit* Memo1;  // device log
@@ -80,6 +92,10 @@ class Form0 : public QWidget {
   void SetFieldTexts(const SettingsTexts& texts);
   DisplayChoice ChosenDisplay() const;
   void SetChosenDisplay(const DisplayChoice& choice);
+  // The module as Module.cfg holds it, and as the fields show it (false with the reason).
+  const ModuleChoice& Module() const { return module_; }
+  void SetModule(const ModuleChoice& choice);
+  bool ChosenModule(ModuleChoice* choice, QString* error) const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -87,9 +103,13 @@ class Form0 : public QWidget {
  private:
   void LoadSettings();
   void SaveDisplayChoice(bool warn);
+  void SaveModuleChoice(bool warn);
+  void ModuleKindChosen();
   // Clicks the button of the active tab (nothing on the settings tab).
   void ClickOnTab(QPushButton* single, QPushButton* two);
   bool shown_ = false;
+  bool soundInputsListed_ = false;
+  ModuleChoice module_;
   Actions actions_;
   KeyTable keys_{this};
 };

@@ -1,4 +1,5 @@
 // The program as it is wired: main window keys open the real windows.
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include "balancing/core/BalancingState.h"
 #include "charts/SignalCharts.h"
 #include "measurement/MeasState.h"
+#include "kit/NSOUnit.h"
 #include "meter/UnitIzm1.h"
 #include "tests/support/TestFiles.h"
 
@@ -38,6 +40,7 @@ class TestAppWindows : public QObject {
   void f8ShowsChartsWithoutModality();
   void coastDownOpensBesideTheSpecifiedKeys_data();
   void coastDownOpensBesideTheSpecifiedKeys();
+  void moduleChoiceOnTheSettingsTab();
 
  private:
   std::unique_ptr<test::CurrentTempDir> dir_;
@@ -271,6 +274,58 @@ void TestAppWindows::coastDownOpensBesideTheSpecifiedKeys() {
   QVERIFY(QTest::qWaitForWindowActive(&coast));
   QTest::keyClick(&coast, Qt::Key_F10);
   QVERIFY(!coast.isVisible());
+}
+
+void TestAppWindows::moduleChoiceOnTheSettingsTab() {
+  // No sound server here: the sound system's look-ups find none, and start none.
+  qputenv("PULSE_SERVER", "unix:" + dir_->filePath("no-server").toLocal8Bit());
+  Form0& main = app_->Main();
+  QVERIFY(app_->Rig());
+  QVERIFY(!app_->Devices().SoundCard());
+  QTest::keyClick(&main, Qt::Key_F4);
+  main.ComboModule->setCurrentIndex(1);
+  QVERIFY(main.EditChannels->isEnabled());
+  main.ComboSoundInput->setCurrentText("M");
+  main.EditChannels->setText("1,0,2");
+  main.Button10->click();
+  QCOMPARE(test::ReadBytes(dir_->filePath("Module.cfg")),
+           QByteArray("module=sound\r\ndevice=M\r\nchannels=1,0,2\r\n"));
+  // The sound card at once: no rig window, and no two-plane work without vibration 2.
+  QVERIFY(app_->Devices().SoundCard());
+  QVERIFY(!app_->Rig());
+  QString warning;
+  QTimer::singleShot(0, [&] {
+    auto* nso = qobject_cast<NSOForm*>(QApplication::activeModalWidget());
+    if (!nso) return;
+    warning = nso->Label1->text();
+    nso->close();
+  });
+  main.PageControl1->setCurrentIndex(1);
+  QTest::keyClick(&main, Qt::Key_F7);
+  QCOMPARE(warning, QString("Two-plane balancing needs vibration 2: the sound card's channel map "
+                            "1,0,2 has no input for it"));
+  QVERIFY(!app_->B20().isVisible());
+
+  // A channel map that is off changes nothing.
+  QTest::keyClick(&main, Qt::Key_F4);
+  main.EditChannels->setText("1,1,2");
+  QTimer::singleShot(0, [&] {
+    if (auto* nso = qobject_cast<NSOForm*>(QApplication::activeModalWidget())) {
+      warning = nso->Label1->text();
+      nso->close();
+    }
+  });
+  main.Button10->click();
+  QCOMPARE(warning, QString("Wrong channel map: input 1 is mapped twice"));
+  QCOMPARE(main.EditChannels->text(), QString("1,0,2"));
+
+  // Back to the module: the rig window again.
+  QTest::keyClick(&main, Qt::Key_F4);
+  main.ComboModule->setCurrentIndex(0);
+  main.Button10->click();
+  QVERIFY(!app_->Devices().SoundCard());
+  QVERIFY(app_->Rig());
+  qunsetenv("PULSE_SERVER");
 }
 
 QTEST_MAIN(TestAppWindows)
