@@ -155,7 +155,6 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   GroupBoxModule = new QGroupBox(QStringLiteral("Module"));
   GroupBoxModule->setObjectName(QStringLiteral("GroupBoxModule"));
   auto* g4 = new QGridLayout(GroupBoxModule);
-  g4->setVerticalSpacing(2);
   g4->addWidget(ComboModule, 0, 0, 1, 2);
   g4->addWidget(new QLabel(QStringLiteral("Input")), 1, 0);
   g4->addWidget(ComboSoundInput, 1, 1);
@@ -187,7 +186,6 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   maxRow->addWidget(maxLabel, 1);
   maxRow->addWidget(EditMaxV);
   left->addLayout(maxRow);
-  left->addWidget(GroupBoxModule);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(Button9);
   buttons->addWidget(Button10);
@@ -195,10 +193,12 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   left->addStretch();
   auto* settingsLayout = new QHBoxLayout(settings);
   settingsLayout->addLayout(left, 1);
-  // The display choice sits above the device log, which keeps the right edge.
+  // The display and module choices sit above the device log, which keeps the right edge.
   auto* right = new QVBoxLayout;
   GroupBoxDisplay->setFixedWidth(kRightColumnWidth);
   right->addWidget(GroupBoxDisplay);
+  GroupBoxModule->setFixedWidth(kRightColumnWidth);
+  right->addWidget(GroupBoxModule);
   right->addWidget(Memo1, 1);
   settingsLayout->addLayout(right);
   PageControl1->addTab(settings, QStringLiteral("F4 - Settings"));

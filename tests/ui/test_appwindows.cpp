@@ -15,8 +15,8 @@
 #include "app/ui/AppWindows.h"
 #include "balancing/core/BalancingState.h"
 #include "charts/SignalCharts.h"
-#include "measurement/MeasState.h"
 #include "kit/NSOUnit.h"
+#include "measurement/MeasState.h"
 #include "meter/UnitIzm1.h"
 #include "tests/support/TestFiles.h"
 

@@ -1,10 +1,13 @@
 // Saves a picture of the main window's settings tab as the program shows it in the current
-// directory (its Kavero.cfg and Display.cfg): shotsettings OUT.png. Run it under Xvfb
+// directory (its Kavero.cfg, Display.cfg and Module.cfg): shotsettings OUT.png [SOUNDCAL.png].
+// The second picture is the sound card's calibration window. Run it under Xvfb
 // (tools/settings-shot.sh).
 #include <QApplication>
 #include <QTabWidget>
 #include <QTimer>
 
+#include "app/core/ModuleConfig.h"
+#include "app/ui/SoundCalWindow.h"
 #include "app/ui/Unit0.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +20,17 @@ int main(int argc, char** argv) {
   int rc = 1;
   QTimer::singleShot(300, [&] {
     rc = main.grab().save(out) ? 0 : 1;
-    app.quit();
+    if (argc < 3) {
+      app.quit();
+      return;
+    }
+    auto* cal = new vintor::FormSoundCal(&main);
+    cal->SetModule(main.Module());
+    QTimer::singleShot(300, [&, cal] {
+      if (!cal->grab().save(QString::fromLocal8Bit(argv[2]))) rc = 1;
+      app.quit();
+    });
+    cal->ShowModal();
   });
   app.exec();
   return rc;
