@@ -79,16 +79,21 @@ Decay FitDecay(const std::vector<float>& x, size_t begin, size_t end, size_t zer
   return fit;
 }
 
+// Where the settled part of a reference recording begins; an error when too little is left.
+size_t SettledStart(const std::vector<float>& x, double rate, SoundCalibration* c) {
+  const size_t from = size_t(kSettleSeconds * rate);
+  if (x.size() < from + size_t(0.4 * rate))
+    c->error = QStringLiteral("the reference recording is too short");
+  return from;
+}
+
 }  // namespace
 
 SoundCalibration CalibrateFromSine(const std::vector<float>& x, double rate, double voltsRms,
                                    double cornerHz) {
   SoundCalibration c;
-  const size_t from = size_t(kSettleSeconds * rate);
-  if (x.size() < from + size_t(0.4 * rate)) {
-    c.error = QStringLiteral("the reference recording is too short");
-    return c;
-  }
+  const size_t from = SettledStart(x, rate, &c);
+  if (!c.error.isEmpty()) return c;
   double mean = 0.0;
   for (size_t i = from; i < x.size(); ++i) mean += x[i];
   mean /= double(x.size() - from);
@@ -140,11 +145,8 @@ SoundCalibration CalibrateFromSine(const std::vector<float>& x, double rate, dou
 SoundCalibration CalibrateFromSteps(const std::vector<float>& x, double rate,
                                     double voltsPeakToPeak) {
   SoundCalibration c;
-  const size_t from = size_t(kSettleSeconds * rate);
-  if (x.size() < from + size_t(0.4 * rate)) {
-    c.error = QStringLiteral("the reference recording is too short");
-    return c;
-  }
+  const size_t from = SettledStart(x, rate, &c);
+  if (!c.error.isEmpty()) return c;
   // Steps: where the signal changes most over two samples.
   double biggest = 0.0;
   for (size_t i = from + 2; i < x.size(); ++i)

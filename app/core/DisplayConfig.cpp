@@ -1,11 +1,9 @@
 #include "app/core/DisplayConfig.h"
 
-#include <QFile>
-
+#include "app/core/KeyValueFile.h"
 #include "measurement/MeasState.h"
 #include "measurement/Severity.h"
 #include "measurement/VibUnits.h"
-#include "platform/Cp1251.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
@@ -13,16 +11,8 @@ namespace vintor {
 DisplayLoad ParseDisplayConfig(const QByteArray& content, DisplayChoice& choice) {
   DisplayLoad result;
   result.read = true;
-  int number = 0;
-  for (QByteArray raw : content.split('\n')) {
-    ++number;
-    if (raw.endsWith('\r')) raw.chop(1);
-    const QString line = DecodeCp1251(raw).trimmed();
-    if (line.isEmpty()) continue;
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    const QString key = line.left(eq).trimmed();
-    const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
-    // Values are taken one by one; a bad line leaves its setting as it was.
+  // Values are taken one by one; a bad line leaves its setting as it was.
+  result.problems = ForEachSetting(content, [&choice](const QString& key, const QString& value) {
     bool understood = false;
     auto take = [&understood](auto parsed, auto& slot) {
       if (parsed) slot = *parsed;
@@ -31,17 +21,15 @@ DisplayLoad ParseDisplayConfig(const QByteArray& content, DisplayChoice& choice)
     if (key == QLatin1String("units")) take(VibUnitFromToken(value), choice.units);
     if (key == QLatin1String("group")) take(MachineGroupFromToken(value), choice.group);
     if (key == QLatin1String("support")) take(SupportFromToken(value), choice.support);
-    if (!understood) result.problems << QStringLiteral("line %1: %2").arg(number).arg(line);
-  }
+    return understood;
+  });
   return result;
 }
 
 DisplayLoad LoadDisplayConfig(const QString& path, DisplayChoice& choice) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray content = file.readAll();
-  if (file.error() != QFileDevice::NoError) return {};
-  return ParseDisplayConfig(content, choice);
+  const std::optional<QByteArray> content = ReadSettingsFile(path);
+  if (!content) return {};
+  return ParseDisplayConfig(*content, choice);
 }
 
 QStringList DisplayConfigLines(const DisplayChoice& choice) {

@@ -1,12 +1,11 @@
 #include "app/core/ModuleConfig.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
+#include "app/core/KeyValueFile.h"
 #include "measurement/MeasState.h"
-#include "platform/Cp1251.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
@@ -48,55 +47,45 @@ std::optional<ModuleKind> ModuleFromToken(const QString& token) {
 }
 
 ModuleLoad ParseModuleConfig(const QByteArray& content, ModuleChoice& choice) {
+  static const QRegularExpression inputKey(QStringLiteral("^input(\\d+)_(volts|corner)$"));
   ModuleLoad result;
   result.read = true;
-  static const QRegularExpression inputKey(QStringLiteral("^input(\\d+)_(volts|corner)$"));
-  int number = 0;
-  for (QByteArray raw : content.split('\n')) {
-    ++number;
-    if (raw.endsWith('\r')) raw.chop(1);
-    const QString line = DecodeCp1251(raw).trimmed();
-    if (line.isEmpty()) continue;
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    const QString key = line.left(eq).trimmed();
-    const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
-    bool understood = eq > 0;
-    if (!understood) {
-    } else if (key == QLatin1String("module")) {
+  // Values are taken one by one; a bad line leaves its setting as it was.
+  result.problems = ForEachSetting(content, [&choice](const QString& key, const QString& value) {
+    if (key == QLatin1String("module")) {
       const auto kind = ModuleFromToken(value);
       if (kind) choice.kind = *kind;
-      understood = kind.has_value();
-    } else if (key == QLatin1String("device")) {
+      return kind.has_value();
+    }
+    if (key == QLatin1String("device")) {
       choice.device = value;
-    } else if (key == QLatin1String("channels")) {
+      return true;
+    }
+    if (key == QLatin1String("channels")) {
       AcqChannelMap map;
       QString error;
-      understood = value.isEmpty() || ParseChannelMap(value, 0, &map, &error);
-      if (understood) choice.map = value.isEmpty() ? std::nullopt : std::optional(map);
-    } else if (const auto m = inputKey.match(key); m.hasMatch()) {
-      const int n = m.captured(1).toInt();
-      const auto v = Number(value);
-      const bool volts = m.captured(2) == QLatin1String("volts");
-      understood = n >= 1 && n <= kMaxInputs && v && (volts ? *v > 0 : *v >= 0);
-      if (understood) {
-        SoundInputCal cal = choice.Input(n);
-        (volts ? cal.voltsFullScale : cal.cornerHz) = *v;
-        choice.SetInput(n, cal);
-      }
-    } else {
-      understood = false;
+      if (!value.isEmpty() && !ParseChannelMap(value, 0, &map, &error)) return false;
+      choice.map = value.isEmpty() ? std::nullopt : std::optional(map);
+      return true;
     }
-    if (!understood) result.problems << QStringLiteral("line %1: %2").arg(number).arg(line);
-  }
+    const QRegularExpressionMatch m = inputKey.match(key);
+    if (!m.hasMatch()) return false;
+    const int n = m.captured(1).toInt();
+    const auto v = Number(value);
+    const bool volts = m.captured(2) == QLatin1String("volts");
+    if (n < 1 || n > kMaxInputs || !v || !(volts ? *v > 0 : *v >= 0)) return false;
+    SoundInputCal cal = choice.Input(n);
+    (volts ? cal.voltsFullScale : cal.cornerHz) = *v;
+    choice.SetInput(n, cal);
+    return true;
+  });
   return result;
 }
 
 ModuleLoad LoadModuleConfig(const QString& path, ModuleChoice& choice) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray content = file.readAll();
-  if (file.error() != QFileDevice::NoError) return {};
-  return ParseModuleConfig(content, choice);
+  const std::optional<QByteArray> content = ReadSettingsFile(path);
+  if (!content) return {};
+  return ParseModuleConfig(*content, choice);
 }
 
 QStringList ModuleConfigLines(const ModuleChoice& choice) {
