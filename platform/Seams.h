@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QDateTime>
 #include <QString>
+#include <cstddef>
 
 namespace vintor {
 
@@ -45,6 +48,18 @@ class Clock {
   virtual ~Clock() = default;
   virtual QDateTime Now() const = 0;
   virtual qint64 MonotonicMs() const = 0;
+};
+
+// The calls that put a file on the disk. Every writer of the program goes through them, so that
+// a test can make any one fail. Each returns what the system call returns: -1 with errno set on
+// failure; Write may also write less than asked.
+class FileWrites {
+ public:
+  virtual ~FileWrites() = default;
+  virtual ssize_t Write(int fd, const void* data, size_t bytes) = 0;
+  virtual int Sync(int fd) = 0;  // file or folder
+  virtual int Close(int fd) = 0;
+  virtual int Rename(const char* from, const char* to) = 0;
 };
 
 }  // namespace vintor

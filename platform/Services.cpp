@@ -1,6 +1,9 @@
 #include "platform/Services.h"
 
+#include <unistd.h>
+
 #include <QElapsedTimer>
+#include <cstdio>
 
 namespace vintor {
 namespace {
@@ -27,15 +30,28 @@ class SystemClock final : public Clock {
   QElapsedTimer timer_;
 };
 
+class SystemFileWrites final : public FileWrites {
+ public:
+  ssize_t Write(int fd, const void* data, size_t bytes) override {
+    return ::write(fd, data, bytes);
+  }
+  int Sync(int fd) override { return ::fsync(fd); }
+  int Close(int fd) override { return ::close(fd); }
+  int Rename(const char* from, const char* to) override { return std::rename(from, to); }
+};
+
 QuietDialogs g_quietDialogs;
 NoShell g_noShell;
 SystemClock g_systemClock;
-Services g_services{&g_quietDialogs, &g_noShell, &g_systemClock};
+SystemFileWrites g_systemFiles;
+Services g_services{&g_quietDialogs, &g_noShell, &g_systemClock, &g_systemFiles};
 
 }  // namespace
 
 Services& Svc() { return g_services; }
 
-void ResetServices() { g_services = Services{&g_quietDialogs, &g_noShell, &g_systemClock}; }
+void ResetServices() {
+  g_services = Services{&g_quietDialogs, &g_noShell, &g_systemClock, &g_systemFiles};
+}
 
 }  // namespace vintor

@@ -1,9 +1,8 @@
 #include "app/core/ConfigFile.h"
 
-#include <QFile>
-
 #include "base/Formatting.h"
 #include "platform/Cp1251.h"
+#include "platform/FileGuard.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
@@ -76,10 +75,8 @@ ConfigLoad ParseSensorConfig(const QByteArray& content, SensorSettings& values,
 
 ConfigLoad LoadSensorConfig(const QString& path, SensorSettings& values, SettingsTexts& texts,
                             QChar separator) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return ConfigLoad::NotRead;
-  const QByteArray content = file.readAll();
-  if (file.error() != QFileDevice::NoError) return ConfigLoad::NotRead;
+  QByteArray content;
+  if (!ReadRegularFile(path, &content, nullptr)) return ConfigLoad::NotRead;
   return ParseSensorConfig(content, values, texts, separator);
 }
 

@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -87,6 +90,28 @@ class FixedClock final : public Clock {
   QDateTime now{QDate(2026, 1, 8), QTime(14, 3, 5)};
   QDateTime Now() const override { return now; }
   qint64 MonotonicMs() const override { return 0; }
+};
+
+// The system's file calls with a fault chosen by the test: the n-th write or sync fails (counted
+// from 1 over every file while installed), or every close or rename does. Writes are cut into
+// pieces of at most `piece` bytes, so that one file takes several writes and a test can fail
+// the first, one in the middle or the last. Install with Svc().files = &files. The acquisition
+// thread writes through it too: the counters are atomic.
+class FailingFileWrites final : public FileWrites {
+ public:
+  std::atomic<int> failWrite{0};  // 0: no write fails
+  std::atomic<int> failSync{0};   // 0: no sync fails
+  std::atomic<bool> failClose{false};
+  std::atomic<bool> failRename{false};
+  std::atomic<size_t> piece{64};
+  int error = ENOSPC;
+  std::atomic<int> writes{0};  // writes asked for, the failed one included
+  std::atomic<int> syncs{0};
+
+  ssize_t Write(int fd, const void* data, size_t bytes) override;
+  int Sync(int fd) override;
+  int Close(int fd) override;
+  int Rename(const char* from, const char* to) override;
 };
 
 }  // namespace vintor::test
