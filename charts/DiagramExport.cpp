@@ -4,12 +4,35 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "balancing/core/BalTables.h"
+#include "measurement/MeasState.h"
+#include "platform/FileGuard.h"
 #include "platform/Services.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
 
-QString AskDiagramFileName() { return Svc().dialogs->AskSaveFileName(); }
+QString RefusedDiagramFile(const QString& path) {
+  const QString dir = Paths().WorkDir;
+  OutputRules rules;
+  rules.inputs = {Paths().TestDatPath, Paths().TestParPath};
+  for (const char* name : {"Test.dat", "Test.par", "Output.txt", "Garmoniki.txt", "Kavero.cfg"})
+    rules.inputs << JoinPath(dir, QString::fromLatin1(name));
+  rules.kept = TableFilesOf(dir);
+  return RefuseOutput(path, rules);
+}
+
+QString AskDiagramFileName(const QStringList& suffixes) {
+  const QString name = Svc().dialogs->AskSaveFileName();
+  if (name.isEmpty()) return name;
+  for (const QString& suffix : suffixes) {
+    if (const QString reason = RefusedDiagramFile(name + suffix); !reason.isEmpty()) {
+      Svc().dialogs->Warning(reason + QStringLiteral("; nothing was written"));
+      return QString();
+    }
+  }
+  return name;
+}
 
 bool WriteDiagramJpeg(const QImage& image, const QString& path, const QString& emptyReason) {
   QByteArray bytes;

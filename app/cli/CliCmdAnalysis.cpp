@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliFiles.h"
 #include "app/cli/CliTerminal.h"
 #include "app/core/ConfigFile.h"
 #include "base/Formatting.h"
@@ -29,6 +30,10 @@ bool LoadSettings(const QString& configPath, QString& error) {
   SensorSettings& s = Settings();
   s = SensorSettings{20.0, 20.0, 0.0, 0.0, 100.0};
   if (configPath.isEmpty()) return true;
+  if (const QString bad = BadInputFile(configPath); !bad.isEmpty()) {
+    error = QStringLiteral("configuration file: ") + bad;
+    return false;
+  }
   SettingsTexts texts = InitialSettingsTexts();
   switch (LoadSensorConfig(configPath, s, texts)) {
     case ConfigLoad::NotRead:
@@ -57,12 +62,9 @@ void ResetProgramStateKeepingSettings() {
 
 // A recording named on the command line: an existing file holding at least one frame.
 bool CheckRecording(const QString& path, QString& error) {
-  const QFileInfo info(path);
-  if (!info.isFile()) {
-    error = QStringLiteral("no such file: ") + path;
-    return false;
-  }
-  if (info.size() < kRawFrameBytes) {
+  error = BadInputFile(path);
+  if (!error.isEmpty()) return false;
+  if (QFileInfo(path).size() < kRawFrameBytes) {
     error = QStringLiteral("%1 holds no whole frame").arg(path);
     return false;
   }
@@ -217,6 +219,8 @@ bool MeasureRecording(const QString& dat, const MeasureOptions& o, QJsonObject& 
   CycleDetails details;
   try {
     MeasCycle(io, &details);
+  } catch (const WriteError&) {
+    throw;  // the recording was good: a failure, not a bad argument
   } catch (const MeasError& e) {
     error = QString::fromStdString(e.what());
     return false;
@@ -257,6 +261,10 @@ int RunMeasure(const QStringList& args) {
     o.output = QFileInfo(p.Value("output")).absoluteFilePath();
     if (!QFileInfo(QFileInfo(o.output).absolutePath()).isDir())
       return UsageError("no such directory for --output: " + o.output);
+    const QStringList inputs = {files[0], p.Has("par") ? p.Value("par") : ParBeside(files[0]),
+                                p.Value("config"), o.sighting};
+    if (const QString bad = RefusedOutputs({o.output}, inputs, QDir::currentPath()); !bad.isEmpty())
+      return UsageError(bad);
   }
   if (!LoadSettings(p.Value("config"), error)) return UsageError(error);
 
@@ -385,6 +393,11 @@ int RunMeter(const QStringList& args) {
   // As at program start: the settings from the working directory's Kavero.cfg when it exists.
   QString error;
   const QString config = JoinPath(dir, QStringLiteral("Kavero.cfg"));
+  QStringList outputs;
+  for (const char* name : {"Test.dat", "Test.par", "Output.txt", "Garmoniki.txt"})
+    outputs << JoinPath(dir, QString::fromLatin1(name));
+  if (const QString bad = RefusedOutputs(outputs, {config, simFile}, dir); !bad.isEmpty())
+    return UsageError(bad);
   if (!LoadSettings(QFileInfo::exists(config) ? config : QString(), error))
     return UsageError(error);
   ResetProgramStateKeepingSettings();
@@ -408,6 +421,8 @@ int RunMeter(const QStringList& args) {
       MeasCycle();
       if (m.NeedSighting && m.RPM > 0 && !m.WrongTacho) m.NeedSighting = false;
       if (m.AcqStatus != -1) RunSpectrumRoutine(true);
+    } catch (const WriteError&) {
+      throw;
     } catch (const MeasError& e) {
       return UsageError(QString::fromStdString(e.what()));
     }

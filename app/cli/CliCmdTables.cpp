@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliFiles.h"
 #include "balancing/core/BalRecords.h"
 #include "balancing/core/BalReport.h"
 #include "balancing/core/BalTables.h"
@@ -149,12 +150,16 @@ int ReadRecordNumber(const ParsedArgs& a) {
   return static_cast<int>(*number);
 }
 
-int Report(BalTable& table, Planes planes, int number, const ParsedArgs& a) {
+// Where the report goes: --output, else Protokol.txt of the working directory.
+QString ReportPath(const ParsedArgs& a, const QString& dir) {
+  return a.Has(QStringLiteral("output"))
+             ? QFileInfo(a.Value(QStringLiteral("output"))).absoluteFilePath()
+             : JoinPath(dir, kReportFileName);
+}
+
+int Report(BalTable& table, Planes planes, int number, const QString& output) {
   const auto record = table.Read(number);
   if (!record) return Failure(table.ErrorText());
-  const QString output = a.Has(QStringLiteral("output"))
-                             ? QFileInfo(a.Value(QStringLiteral("output"))).absoluteFilePath()
-                             : JoinPath(table.WorkDir(), kReportFileName);
   const ReportOutcome out = WriteReport(output, planes, *record);
   if (!out.ok) return Failure(out.error);
   if (out.replaced) Failure(kReportReplacedWarning);
@@ -194,10 +199,16 @@ int Run(const QStringList& args, bool archive) {
   }
   const int number = report ? ReadRecordNumber(a) : 0;
   if (report && number == 0) return kExitUsage;
+  const QString output = report ? ReportPath(a, t.dir) : QString();
+  if (report) {
+    const QString tableFile = JoinPath(t.dir, table.Shape().fileName);
+    if (const QString bad = RefusedOutputs({output}, {tableFile}, t.dir); !bad.isEmpty())
+      return UsageError(bad);
+  }
   if (!table.Open(t.dir)) return Failure(table.ErrorText());
   if (verb == QLatin1String("list")) return List(table, archive);
   if (verb == QLatin1String("add")) return Add(table, record);
-  return Report(table, t.planes, number, a);
+  return Report(table, t.planes, number, output);
 }
 
 const Registrar kArchive{

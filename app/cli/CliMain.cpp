@@ -9,6 +9,7 @@
 #include "acquisition/AdcAcquire.h"
 #include "app/cli/CliCommand.h"
 #include "measurement/MeasCycle.h"
+#include "measurement/RawRecording.h"
 
 namespace vintor::cli {
 
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
     if (c.name == name) {
       try {
         return c.run(args);
+      } catch (const vintor::WriteError& e) {
+        // Good arguments, a file that could not be written: the job failed.
+        std::fprintf(stderr, "vintor-cli: %s\n", e.what());
+        return kExitFailed;
       } catch (const std::exception& e) {
         std::fprintf(stderr, "vintor-cli: %s\n", e.what());
         return kExitUsage;

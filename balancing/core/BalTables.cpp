@@ -140,6 +140,18 @@ const TableShape& ShapeOf(TableKind kind) {
   return shapes[static_cast<size_t>(kind)];
 }
 
+std::vector<KeptFile> TableFilesOf(const QString& workDir) {
+  std::vector<KeptFile> files;
+  for (TableKind kind : {TableKind::Kft1, TableKind::Kft2, TableKind::Arch1, TableKind::Arch2}) {
+    const QString path = JoinPath(workDir, ShapeOf(kind).fileName);
+    const QString what =
+        QStringLiteral("the table file %1 of the working directory").arg(ShapeOf(kind).fileName);
+    files.push_back({path, what});
+    files.push_back({path + QStringLiteral("-journal"), what + QStringLiteral(" (its journal)")});
+  }
+  return files;
+}
+
 QString ArchiveDateText(const QDateTime& when) {
   return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }

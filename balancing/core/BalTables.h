@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/DecimalSeparator.h"
+#include "platform/FileGuard.h"
 
 class QSqlQuery;
 
@@ -46,6 +47,10 @@ struct TableShape {
 };
 
 const TableShape& ShapeOf(TableKind kind);
+
+// The table files of a working directory, with SQLite's journals beside them: nothing the
+// program writes may take their place.
+std::vector<KeptFile> TableFilesOf(const QString& workDir);
 
 // The archives' Date field is text: "yyyy-MM-dd HH:mm:ss".
 QString ArchiveDateText(const QDateTime& when);

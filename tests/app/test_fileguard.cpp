@@ -24,8 +24,12 @@ class TestFileGuard : public QObject {
   void refusedOutputs();
 
  private:
-  QString Path(const QString& name) const { return dir_->filePath(name); }
+  // "device" is the test's device node (see TestDeviceNode); empty when there is none.
+  QString Path(const QString& name) const {
+    return name == "device" ? device_ : dir_->filePath(name);
+  }
   std::unique_ptr<QTemporaryDir> dir_;
+  QString device_;
 };
 
 void TestFileGuard::init() {
@@ -33,6 +37,7 @@ void TestFileGuard::init() {
   QVERIFY(WriteBytes(Path("Test.dat"), QByteArray(16, '\1')));
   QCOMPARE(mkfifo(QFile::encodeName(Path("fifo")).constData(), 0600), 0);
   QVERIFY(QDir(dir_->path()).mkdir("folder"));
+  device_ = test::TestDeviceNode(dir_->path());
 }
 
 void TestFileGuard::readsOnlyRegularFiles_data() {
@@ -43,8 +48,8 @@ void TestFileGuard::readsOnlyRegularFiles_data() {
                                          << "fifo is a FIFO, not a regular file";
   QTest::newRow("folder") << "folder"
                           << "folder is a folder, not a regular file";
-  QTest::newRow("device") << "/dev/null"
-                          << "/dev/null is a device, not a regular file";
+  QTest::newRow("device") << "device"
+                          << "device is a device, not a regular file";
   QTest::newRow("missing") << "none.cfg" << QString::fromLocal8Bit(strerror(ENOENT));
 }
 
@@ -52,7 +57,8 @@ void TestFileGuard::readsOnlyRegularFiles_data() {
 void TestFileGuard::readsOnlyRegularFiles() {
   QFETCH(QString, name);
   QFETCH(QString, error);
-  const QString path = name.startsWith('/') ? name : Path(name);
+  const QString path = Path(name);
+  if (path.isEmpty()) QSKIP("no device node to aim at");
   QByteArray bytes;
   QString got;
   QCOMPARE(ReadRegularFile(path, &bytes, &got), error.isEmpty());
@@ -68,14 +74,15 @@ void TestFileGuard::writesInPlaceOnlyRegularFiles_data() {
   QTest::newRow("new file") << "new.dat" << true;
   QTest::newRow("FIFO without a reader") << "fifo" << false;
   QTest::newRow("folder") << "folder" << false;
-  QTest::newRow("device") << "/dev/null" << false;
+  QTest::newRow("device") << "device" << false;
 }
 
 // A recording is written in place: emptied first, but only once it is known to be a file.
 void TestFileGuard::writesInPlaceOnlyRegularFiles() {
   QFETCH(QString, name);
   QFETCH(bool, opened);
-  const QString path = name.startsWith('/') ? name : Path(name);
+  const QString path = Path(name);
+  if (path.isEmpty()) QSKIP("no device node to aim at");
   QString error;
   const int fd = OpenRegularForWriting(path, &error);
   QCOMPARE(fd >= 0, opened);
@@ -116,8 +123,8 @@ void TestFileGuard::refusedOutputs_data() {
   QTest::newRow("kept name in another folder") << "folder/KftTable1.db" << QString();
   QTest::newRow("FIFO") << "fifo"
                         << "fifo is a FIFO, not a regular file";
-  QTest::newRow("device") << "/dev/null"
-                          << "/dev/null is a device, not a regular file";
+  QTest::newRow("device") << "device"
+                          << "device is a device, not a regular file";
   QTest::newRow("folder") << "folder"
                           << "folder is a folder, not a regular file";
 }
@@ -136,7 +143,8 @@ void TestFileGuard::refusedOutputs() {
   const OutputRules rules{
       {Path("Test.dat")},
       {{Path("ArchTable1.db"), "the archive"}, {Path("KftTable1.db"), "the coefficients"}}};
-  const QString path = output.startsWith('/') ? output : Path(output);
+  const QString path = Path(output);
+  if (path.isEmpty()) QSKIP("no device node to aim at");
   const QString got = RefuseOutput(path, rules);
   QVERIFY2(reason.isEmpty() ? got.isEmpty() : got.contains(reason), qPrintable(got));
 }

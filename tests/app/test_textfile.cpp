@@ -8,6 +8,7 @@
 #include "platform/Services.h"
 #include "platform/TextFile.h"
 #include "tests/support/TestFakes.h"
+#include "tests/support/TestFiles.h"
 
 using namespace vintor;
 
@@ -169,7 +170,7 @@ void TestTextFile::neverReplacesWhatIsNoFile_data() {
                           << "is a folder, not a regular file";
   QTest::newRow("link to a FIFO") << "link to fifo"
                                   << "is a FIFO, not a regular file";
-  QTest::newRow("link to a device") << "link to /dev/null"
+  QTest::newRow("link to a device") << "link to a device"
                                     << "is a device, not a regular file";
 }
 
@@ -185,9 +186,14 @@ void TestTextFile::neverReplacesWhatIsNoFile() {
   if (kind == "fifo") QVERIFY(QFile::rename(fifo, path));
   if (kind == "folder") QVERIFY(QDir(dir.path()).mkdir("Output.txt"));
   if (kind == "link to fifo") QVERIFY(QFile::link(fifo, path));
-  if (kind == "link to /dev/null") QVERIFY(QFile::link("/dev/null", path));
+  if (kind == "link to a device") {
+    const QString device = test::TestDeviceNode(dir.path());
+    if (device.isEmpty()) QSKIP("no device node to aim at");
+    QVERIFY(QFile::link(device, path));
+  }
   struct stat before {};
   QCOMPARE(stat(QFile::encodeName(path).constData(), &before), 0);
+  const auto files = test::Snapshot(dir.path());
   for (Flush flush : {Flush::Durable, Flush::Working}) {
     QString error;
     QVERIFY(!ReplaceFile(path, "1\t2\t0\r\n", &error, flush));
@@ -197,8 +203,7 @@ void TestTextFile::neverReplacesWhatIsNoFile() {
   QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);
   QCOMPARE(after.st_ino, before.st_ino);
   QCOMPARE(after.st_mode, before.st_mode);
-  QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(),
-           kind == "fifo" || kind == "folder" ? 1 : 2);
+  QCOMPARE(test::Snapshot(dir.path()), files);
 }
 
 // A link to a file is followed: the file gets the new bytes and the link stays a link.
