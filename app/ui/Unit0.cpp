@@ -248,8 +248,11 @@ void Form0::SetFieldTexts(const SettingsTexts& texts) {
 
 void Form0::Button10Click() {
   QString error;
-  if (!SaveSensorConfig(SensorConfigPath(), FieldTexts(), &error))
+  if (!SaveSensorConfig(SensorConfigPath(), FieldTexts(), &error)) {
     Svc().dialogs->Warning(QStringLiteral("Wrong sensitivity value!!!"));
+    // The warning names no cause; the old file is still in place.
+    Svc().dialogs->Error(QStringLiteral("Cannot write %1: %2").arg(SensorConfigPath(), error));
+  }
   PageControl1->setCurrentIndex(kTabSinglePlane);
   raise();
   activateWindow();

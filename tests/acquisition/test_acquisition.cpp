@@ -68,6 +68,7 @@ class TestAcquisition : public QObject {
   void stopDuringSecondBlock();
   void recordingsNeverNest();
   void dataFileCannotBeCreated();
+  void parameterFileCannotBeWritten();
   void threadCannotStart();
   void rotorReadBack();
   void sameSeedSameRecording();
@@ -103,6 +104,7 @@ void TestAcquisition::init() {
   Paths().TestDatPath = dir_.filePath("Test.dat");
   QFile::remove(Paths().TestDatPath);
   QFile::remove(dir_.filePath("Test.par"));
+  QDir(dir_.path()).rmdir("Test.par");
   Meas().AdcRate = 100.0;
   Meas().Dlit = 3;
   Settings().Kpr1 = Settings().Kpr2 = 20.0;
@@ -443,6 +445,29 @@ void TestAcquisition::dataFileCannotBeCreated() {
   QCOMPARE(dialogs_.messages[0].text,
            "Cant create file to write data! " + dir_.filePath("missing/Test.dat"));
   QCOMPARE(observer_.lines.last(), QString(" ReleaseLInstance() --> OK"));
+  QVERIFY(Counters().isEmpty());
+}
+
+// The gain code cannot be filed beside the recording (a folder stands at Test.par, which holds
+// for root too): nothing is recorded, the module goes, and the box names the file.
+void TestAcquisition::parameterFileCannotBeWritten() {
+  QVERIFY(QDir(dir_.path()).mkdir("Test.par"));
+  Meas().AcqStatus = 1;
+  SimConfig c;
+  c.Pace = 0;
+  const int delivered = sim_.BlocksDelivered();
+  Record(c);
+  QCOMPARE(Meas().AcqStatus, -1);
+  QCOMPARE(dialogs_.messages.size(), size_t(1));
+  QCOMPARE(dialogs_.messages[0].text,
+           "Cant create file to write data! " + dir_.filePath("Test.par"));
+  QCOMPARE(observer_.lines.mid(observer_.lines.size() - 3),
+           QStringList({" Create file Test.dat ... OK",
+                        " " + dir_.filePath("Test.par") + " is a folder, not a regular file",
+                        " ReleaseLInstance() --> OK"}));
+  QVERIFY(QFileInfo(dir_.filePath("Test.par")).isDir());
+  QCOMPARE(DatSize(), 0);
+  QCOMPARE(sim_.BlocksDelivered() - delivered, 0);
   QVERIFY(Counters().isEmpty());
 }
 

@@ -2,12 +2,27 @@
 
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 
 namespace vintor::test {
 
+namespace {
+
+// The name of the file behind a descriptor.
+QString NameOf(int fd) {
+  char target[4096];
+  const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+  const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+  if (n <= 0) return QString();
+  return QFileInfo(QString::fromLocal8Bit(target, n)).fileName();
+}
+
+}  // namespace
+
 ssize_t FailingFileWrites::Write(int fd, const void* data, size_t bytes) {
+  if (!onlyName.isEmpty() && !NameOf(fd).startsWith(onlyName)) return ::write(fd, data, bytes);
   if (++writes == failWrite) {
     errno = error;
     return -1;

@@ -93,7 +93,8 @@ class FixedClock final : public Clock {
 };
 
 // The system's file calls with a fault chosen by the test: the n-th write or sync fails (counted
-// from 1 over every file while installed), or every close or rename does. Writes are cut into
+// from 1 over every file while installed, or over one file's writes), or every close or rename
+// does. Writes are cut into
 // pieces of at most `piece` bytes, so that one file takes several writes and a test can fail
 // the first, one in the middle or the last. Install with Svc().files = &files. The acquisition
 // thread writes through it too: the counters are atomic.
@@ -104,6 +105,9 @@ class FailingFileWrites final : public FileWrites {
   std::atomic<bool> failClose{false};
   std::atomic<bool> failRename{false};
   std::atomic<size_t> piece{64};
+  // When set, only writes to the file of this name (or to its temporary file beside it) are
+  // cut, counted and failed; others pass untouched. Set it before installing.
+  QString onlyName;
   int error = ENOSPC;
   std::atomic<int> writes{0};  // writes asked for, the failed one included
   std::atomic<int> syncs{0};
