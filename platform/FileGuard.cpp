@@ -45,12 +45,15 @@ std::optional<FileIdentity> IdentityOf(const QString& path) {
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-QString NotRegularReason(const QString& path) {
+QString NotRegularKind(const QString& path) {
   struct stat st {};
-  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
-      S_ISREG(st.st_mode))
-    return QString();
-  return NotRegularText(path, KindOf(st.st_mode));
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return QString();
+  return KindOf(st.st_mode);
+}
+
+QString NotRegularReason(const QString& path) {
+  const QString kind = NotRegularKind(path);
+  return kind.isEmpty() ? QString() : NotRegularText(path, kind);
 }
 
 bool OpenRegularFile(const QString& path, QFile& file, QString* error) {

@@ -26,6 +26,8 @@ std::optional<FileIdentity> IdentityOf(const QString& path);
 // file: "PATH is a FIFO, not a regular file" (a folder, a device, a socket). Empty when it is a
 // regular file or nothing is there. Never opens the path.
 QString NotRegularReason(const QString& path);
+// The same, only what stands there: "a FIFO", "a folder", "a device", "a socket"; empty as above.
+QString NotRegularKind(const QString& path);
 
 // Opens a regular file for reading. A FIFO without a writer, a device or a folder is refused
 // without blocking. False with a message naming the path.

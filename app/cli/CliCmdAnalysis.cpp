@@ -35,9 +35,10 @@ bool LoadSettings(const QString& configPath, QString& error) {
     return false;
   }
   SettingsTexts texts = InitialSettingsTexts();
-  switch (LoadSensorConfig(configPath, s, texts)) {
+  QString reason;
+  switch (LoadSensorConfig(configPath, s, texts, DecimalSeparator(), &reason)) {
     case ConfigLoad::NotRead:
-      error = QStringLiteral("cannot read configuration file ") + configPath;
+      error = QStringLiteral("cannot read configuration file %1: %2").arg(configPath, reason);
       return false;
     case ConfigLoad::BadValue:
       error = QStringLiteral("configuration file %1 holds a value that is not a number")

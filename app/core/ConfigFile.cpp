@@ -1,5 +1,7 @@
 #include "app/core/ConfigFile.h"
 
+#include <QFileInfo>
+
 #include "base/Formatting.h"
 #include "platform/Cp1251.h"
 #include "platform/FileGuard.h"
@@ -74,9 +76,13 @@ ConfigLoad ParseSensorConfig(const QByteArray& content, SensorSettings& values,
 }
 
 ConfigLoad LoadSensorConfig(const QString& path, SensorSettings& values, SettingsTexts& texts,
-                            QChar separator) {
+                            QChar separator, QString* error) {
   QByteArray content;
-  if (!ReadRegularFile(path, &content, nullptr)) return ConfigLoad::NotRead;
+  QString reason;
+  if (!ReadRegularFile(path, &content, &reason)) {
+    if (error && QFileInfo::exists(path)) *error = reason;
+    return ConfigLoad::NotRead;
+  }
   return ParseSensorConfig(content, values, texts, separator);
 }
 

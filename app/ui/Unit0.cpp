@@ -224,8 +224,16 @@ void Form0::FormShow() {
 
 void Form0::LoadSettings() {
   SettingsTexts texts = FieldTexts();
-  const ConfigLoad result = LoadSensorConfig(SensorConfigPath(), Settings(), texts);
+  QString error;
+  const ConfigLoad result =
+      LoadSensorConfig(SensorConfigPath(), Settings(), texts, DecimalSeparator(), &error);
   SetFieldTexts(texts);
+  // A file that is there and is no file to read (a FIFO, a folder) is said; a missing one not.
+  if (!error.isEmpty()) {
+    QTimer::singleShot(0, this, [path = SensorConfigPath(), error] {
+      Svc().dialogs->Error(QStringLiteral("Cannot read %1: %2").arg(path, error));
+    });
+  }
   if (result == ConfigLoad::BadValue) {
     PageControl1->setCurrentIndex(kTabSettings);
     // Shown once the main window is on screen, not from inside its show event.

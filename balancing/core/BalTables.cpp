@@ -315,7 +315,8 @@ bool BalTable::Open(const QString& workDir) {
   path_ = JoinPath(workDir, Shape().fileName);
   if (!QFileInfo(workDir).isDir()) return Fail(QStringLiteral("the folder does not exist"));
   const QFileInfo info(path_);
-  if (info.exists() && !info.isFile()) return Fail(QStringLiteral("it is not a file"));
+  if (const QString kind = NotRegularKind(path_); !kind.isEmpty())
+    return Fail(QStringLiteral("it is %1, not a regular file").arg(kind));
   // The write permission counts even for an administrator, who could write anyway.
   readOnly_ =
       info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner));

@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QGroupBox>
@@ -26,6 +27,7 @@ class TestMainWindow : public QObject {
   void cleanup();
   void firstShowSetsPathsAndLoadsSettings();
   void badConfigWarnsAndOpensSettings();
+  void configThatIsNoFileIsSaidAndSkipped();
   void functionKeys_data();
   void functionKeys();
   void disabledButtonIgnoresItsKey();
@@ -105,6 +107,19 @@ void TestMainWindow::badConfigWarnsAndOpensSettings() {
   QCOMPARE(Settings().Kpr1, 20.0);
   QCOMPARE(Settings().Kpr2, 0.0);
   QCOMPARE(form_->EditKPR2->text(), QString("abc"));
+}
+
+// A FIFO at Kavero.cfg: the start neither waits for a writer nor loads anything, and says why.
+void TestMainWindow::configThatIsNoFileIsSaidAndSkipped() {
+  const QString path = dir_->filePath("Kavero.cfg");
+  QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  ShowIn();
+  QTRY_COMPARE(dialogs_.errors.size(), 1);
+  QCOMPARE(dialogs_.errors[0],
+           "Cannot read " + path + ": " + path + " is a FIFO, not a regular file");
+  QVERIFY(dialogs_.warnings.isEmpty());
+  QCOMPARE(Settings().Kpr1, 0.0);
+  QCOMPARE(form_->EditKPR1->text(), QString("20,1"));
 }
 
 void TestMainWindow::functionKeys_data() {
