@@ -205,7 +205,9 @@ int Run(const QStringList& args, bool archive) {
     if (const QString bad = RefusedOutputs({output}, {tableFile}, t.dir); !bad.isEmpty())
       return UsageError(bad);
   }
-  if (!table.Open(t.dir)) return Failure(table.ErrorText());
+  // Only an add may make the table, and only in a new or empty file; the others only read.
+  const TableAccess access = verb == QLatin1String("add") ? TableAccess::Create : TableAccess::Read;
+  if (!table.Open(t.dir, access)) return Failure(table.ErrorText());
   if (verb == QLatin1String("list")) return List(table, archive);
   if (verb == QLatin1String("add")) return Add(table, record);
   return Report(table, t.planes, number, output);
