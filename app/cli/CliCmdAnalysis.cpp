@@ -47,8 +47,11 @@ bool LoadSettings(const QString& configPath, QString& error) {
     case ConfigLoad::Loaded:
       break;
   }
-  if (s.Kpr1 <= 0 || s.Kpr2 <= 0) {
-    error = QStringLiteral("configuration file %1: sensitivities must be above 0").arg(configPath);
+  if (!SensitivityUsable(s.Kpr1) || !SensitivityUsable(s.Kpr2)) {
+    error = QStringLiteral(
+                "configuration file %1: sensitivities must be above 0 (and not so near "
+                "0 that a code reads as an infinite velocity)")
+                .arg(configPath);
     return false;
   }
   return true;
@@ -184,9 +187,11 @@ QString ParBeside(const QString& dat) {
 
 // One recording measured as the program measures it: the sighting file first when there is
 // one, then the working file with the gain code it was recorded with. Returns false with the
-// reason when the recording cannot be measured.
-bool MeasureRecording(const QString& dat, const MeasureOptions& o, QJsonObject& out,
-                      QString& error) {
+// reason when the recording cannot be measured, or (`resultFailed`) when it gave a result that
+// is no number.
+bool MeasureRecording(const QString& dat, const MeasureOptions& o, QJsonObject& out, QString& error,
+                      bool* resultFailed) {
+  *resultFailed = false;
   if (!CheckRecording(dat, error)) return false;
   int16_t gain = 0;
   try {
@@ -230,6 +235,11 @@ bool MeasureRecording(const QString& dat, const MeasureOptions& o, QJsonObject& 
   out["file"] = dat;
   out["sighting"] = details.sightingRan;
   out["averaged"] = details.workingRan && details.averaged1.size() > 0;
+  if (const QString bad = NonFiniteMember(out); !bad.isEmpty()) {
+    error = QStringLiteral("the result %1 is not a finite number").arg(bad);
+    *resultFailed = true;
+    return false;
+  }
   return true;
 }
 
@@ -272,7 +282,9 @@ int RunMeasure(const QStringList& args) {
   int status = kExitOk;
   for (const QString& dat : files) {
     QJsonObject out;
-    if (!MeasureRecording(dat, o, out, error)) {
+    bool resultFailed = false;
+    if (!MeasureRecording(dat, o, out, error, &resultFailed)) {
+      if (!batch && resultFailed) throw ResultError(error);
       if (!batch) return UsageError(error);
       out = QJsonObject{{"file", dat}, {"error", error}};
       status = kExitFailed;

@@ -1,6 +1,7 @@
 // The broadband job of the charts window on a recording already on disk: Output.txt with the
 // running-peak marks, and the 16-line groups between two limits.
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonObject>
 
 #include "app/cli/CliCommand.h"
@@ -31,6 +32,8 @@ int RunBroadband(const QStringList& args) {
   const QString output = p.Value("output", QStringLiteral("Output.txt"));
   if (const QString bad = RefusedOutputs({output}, {dat}, QDir::currentPath()); !bad.isEmpty())
     return UsageError(bad);
+  if (QFileInfo(dat).size() < kRawFrameBytes)
+    return Failure(QStringLiteral("%1 holds no whole frame: nothing to measure").arg(dat));
   try {
     const RawRecording rec = RawRecording::Read(dat);
     const ChannelMeans means = ChannelMeansOf(rec.data(), rec.frames());
@@ -46,6 +49,14 @@ int RunBroadband(const QStringList& args) {
     const auto n = static_cast<int64_t>(lines.size());
     const int64_t last = end ? *end : Nearest(static_cast<double>(n) / 10.0);
     const std::vector<GroupAverage> groups = GroupAverages(lines, *begin, last);
+    // Output.txt is written; the chart between the limits would be empty.
+    if (groups.empty())
+      return Failure(QStringLiteral("no point of 16 lines lies from --begin %1 to --end %2 of "
+                                    "the %3 lines of %4")
+                         .arg(*begin)
+                         .arg(last)
+                         .arg(n)
+                         .arg(dat));
     QJsonObject out;
     out["file"] = dat;
     out["output"] = output;

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <cmath>
 #include <cstdio>
 
 #include "app/cli/CliCommand.h"
@@ -18,12 +19,6 @@
 
 namespace vintor::cli {
 namespace {
-
-int Failure(const QString& message) {
-  std::fprintf(stderr, "vintor-cli: %s\n", message.toLocal8Bit().constData());
-  std::fflush(stderr);
-  return kExitFailed;
-}
 
 // One JSON value as compact text (QJsonObject would sort the keys; the fields keep their order).
 QByteArray JsonText(const QJsonValue& value) {
@@ -47,6 +42,11 @@ void PrintRecord(const TableRecord& r, bool archive) {
     } else if (f.type == FieldType::Key) {
       json = v.toLongLong();
     } else {
+      // Another program may have stored a number JSON cannot carry: never shown as empty.
+      if (!std::isfinite(v.toDouble()))
+        throw ResultError(QStringLiteral("record %1: %2 holds a number that is not finite")
+                              .arg(r.Number())
+                              .arg(f.name));
       json = v.toDouble();
     }
     line += ",\"" + f.name.toUtf8() + "\":" + JsonText(json);

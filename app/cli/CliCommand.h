@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace vintor::cli {
@@ -45,7 +46,20 @@ std::optional<long long> ToInt(const QString& text);
 
 // One-line error on stderr; returns kExitUsage.
 int UsageError(const QString& message);
-// Prints one JSON object on one line to stdout.
+// One-line error on stderr for a job that failed; returns kExitFailed.
+int Failure(const QString& message);
+
+// A result that cannot be given: a number that is not finite (JSON would show it as null).
+// The command fails with the message (exit 1) and prints nothing of that result.
+class ResultError : public std::runtime_error {
+ public:
+  explicit ResultError(const QString& message);
+};
+// The first member of `object` (nested members as "a.b", array items as "a[2]") holding a
+// number that is not finite; empty when there is none.
+QString NonFiniteMember(const QJsonObject& object);
+// Prints one JSON object on one line to stdout; throws ResultError when a number in it is not
+// finite.
 void PrintJson(const QJsonObject& object);
 
 }  // namespace vintor::cli

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <cmath>
@@ -68,7 +69,43 @@ int UsageError(const QString& message) {
   return kExitUsage;
 }
 
+int Failure(const QString& message) {
+  std::fprintf(stderr, "vintor-cli: %s\n", message.toLocal8Bit().constData());
+  std::fflush(stderr);
+  return kExitFailed;
+}
+
+ResultError::ResultError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+namespace {
+
+QString NonFinite(const QJsonValue& value, const QString& name) {
+  if (value.isDouble()) return std::isfinite(value.toDouble()) ? QString() : name;
+  if (value.isObject()) {
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      const QString inner =
+          NonFinite(it.value(), name.isEmpty() ? it.key() : name + '.' + it.key());
+      if (!inner.isEmpty()) return inner;
+    }
+  }
+  if (value.isArray()) {
+    const QJsonArray a = value.toArray();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+      const QString inner = NonFinite(a[i], QStringLiteral("%1[%2]").arg(name).arg(i));
+      if (!inner.isEmpty()) return inner;
+    }
+  }
+  return QString();
+}
+
+}  // namespace
+
+QString NonFiniteMember(const QJsonObject& object) { return NonFinite(object, QString()); }
+
 void PrintJson(const QJsonObject& object) {
+  if (const QString bad = NonFiniteMember(object); !bad.isEmpty())
+    throw ResultError(QStringLiteral("the result %1 is not a finite number").arg(bad));
   const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
   std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
   std::fputc('\n', stdout);
@@ -97,6 +134,9 @@ int main(int argc, char** argv) {
     if (c.name == name) {
       try {
         return c.run(args);
+      } catch (const ResultError& e) {
+        std::fprintf(stderr, "vintor-cli: %s\n", e.what());
+        return kExitFailed;
       } catch (const vintor::WriteError& e) {
         // Good arguments, a file that could not be written: the job failed.
         std::fprintf(stderr, "vintor-cli: %s\n", e.what());
