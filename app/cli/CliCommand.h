@@ -24,6 +24,10 @@ struct Command {
 
 std::vector<Command>& Registry();
 
+// Runs the subcommand `args[0]` with the rest of `args`; its exit code. A failure it throws
+// ends as the code of its kind: a result or a file write, 1; anything else, a bad argument.
+int RunCommand(QStringList args);
+
 // Registers a subcommand from a static object in its own source file.
 struct Registrar {
   explicit Registrar(Command command) { Registry().push_back(std::move(command)); }
