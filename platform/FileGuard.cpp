@@ -56,13 +56,17 @@ QString NotRegularReason(const QString& path) {
   return kind.isEmpty() ? QString() : NotRegularText(path, kind);
 }
 
-bool OpenRegularFile(const QString& path, QFile& file, QString* error) {
-  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+namespace {
+
+// Opens `path` without waiting (a FIFO would wait for its other end) and keeps the descriptor
+// only when it is a regular file, emptied when asked, then blocking as usual; -1 with the
+// reason otherwise.
+int OpenRegular(const QString& path, int flags, bool empty, QString* error) {
   const int fd =
-      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      ::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     if (error) *error = SystemText(errno);
-    return false;
+    return -1;
   }
   struct stat st {};
   QString refused;
@@ -70,14 +74,21 @@ bool OpenRegularFile(const QString& path, QFile& file, QString* error) {
     refused = SystemText(errno);
   } else if (!S_ISREG(st.st_mode)) {
     refused = NotRegularText(path, KindOf(st.st_mode));
-  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  } else if ((empty && ::ftruncate(fd, 0) != 0) ||
+             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     refused = SystemText(errno);
   }
-  if (!refused.isEmpty()) {
-    ::close(fd);
-    if (error) *error = refused;
-    return false;
-  }
+  if (refused.isEmpty()) return fd;
+  ::close(fd);
+  if (error) *error = refused;
+  return -1;
+}
+
+}  // namespace
+
+bool OpenRegularFile(const QString& path, QFile& file, QString* error) {
+  const int fd = OpenRegular(path, O_RDONLY, false, error);
+  if (fd < 0) return false;
   file.setFileName(path);
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
@@ -103,29 +114,9 @@ int OpenRegularForWriting(const QString& path, QString* error) {
     if (error) *error = reason;
     return -1;
   }
-  // Not emptied at the open: a device or a FIFO put there meanwhile is refused untouched.
-  const int fd = ::open(QFile::encodeName(path).constData(),
-                        O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    if (error) *error = SystemText(errno);
-    return -1;
-  }
-  struct stat st {};
-  QString refused;
-  if (::fstat(fd, &st) != 0) {
-    refused = SystemText(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    refused = NotRegularText(path, KindOf(st.st_mode));
-  } else if (::ftruncate(fd, 0) != 0 ||
-             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    refused = SystemText(errno);
-  }
-  if (!refused.isEmpty()) {
-    ::close(fd);
-    if (error) *error = refused;
-    return -1;
-  }
-  return fd;
+  // Emptied only once it is known to be a file: a device or a FIFO put there meanwhile is
+  // refused untouched.
+  return OpenRegular(path, O_WRONLY | O_CREAT, true, error);
 }
 
 QString RefuseOutput(const QString& path, const OutputRules& rules) {
