@@ -65,6 +65,8 @@ class TestAcquisition : public QObject {
   void threadFaults_data();
   void threadFaults();
   void writeFailureKeepsWholeBlocks();
+  void blockWriteFailure_data();
+  void blockWriteFailure();
   void stopDuringSecondBlock();
   void recordingsNeverNest();
   void dataFileCannotBeCreated();
@@ -389,6 +391,38 @@ void TestAcquisition::writeFailureKeepsWholeBlocks() {
   QCOMPARE(observer_.lines.at(observer_.lines.size() - 2),
            QString(" ADC Thread: Writing data file error! :((("));
   QCOMPARE(DatSize(), qint64(2) * BlockBytes);
+}
+
+void TestAcquisition::blockWriteFailure_data() {
+  QTest::addColumn<QString>("fault");
+  QTest::addColumn<qint64>("blocks");  // whole blocks left in Test.dat
+  // Three blocks of two writes each.
+  QTest::newRow("first write") << "write 1" << qint64(0);
+  QTest::newRow("a middle write, half a block written") << "write 4" << qint64(1);
+  QTest::newRow("last write") << "write 6" << qint64(2);
+  QTest::newRow("closing the file") << "close" << qint64(3);
+}
+
+// The disk refuses a write of the recording (or its close): code 5, and the file keeps the
+// whole blocks written before, never part of one.
+void TestAcquisition::blockWriteFailure() {
+  QFETCH(QString, fault);
+  QFETCH(qint64, blocks);
+  test::FailingFileWrites files;
+  files.onlyName = "Test.dat";
+  files.piece = BlockBytes / 2;
+  if (fault.startsWith("write")) files.failWrite = fault.section(' ', 1).toInt();
+  files.failClose = fault == "close";
+  FileWrites* const system = Svc().files;
+  Svc().files = &files;
+  SimConfig c;
+  c.Pace = 0;
+  Record(c);
+  Svc().files = system;
+  QCOMPARE(Meas().AcqStatus, -1);
+  QCOMPARE(observer_.lines.mid(observer_.lines.size() - 2),
+           QStringList({" ADC Thread: Writing data file error! :(((", " F10 pressed!!!"}));
+  QCOMPARE(DatSize(), blocks * BlockBytes);
 }
 
 void TestAcquisition::stopDuringSecondBlock() {

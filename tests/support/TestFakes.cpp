@@ -39,8 +39,9 @@ int FailingFileWrites::Sync(int fd) {
 }
 
 int FailingFileWrites::Close(int fd) {
+  const bool mine = onlyName.isEmpty() || NameOf(fd).startsWith(onlyName);
   const int r = ::close(fd);
-  if (failClose) {
+  if (failClose && mine) {
     errno = EIO;
     return -1;
   }

@@ -105,8 +105,8 @@ class FailingFileWrites final : public FileWrites {
   std::atomic<bool> failClose{false};
   std::atomic<bool> failRename{false};
   std::atomic<size_t> piece{64};
-  // When set, only writes to the file of this name (or to its temporary file beside it) are
-  // cut, counted and failed; others pass untouched. Set it before installing.
+  // When set, only writes and closes of the file of this name (or of its temporary file beside
+  // it) are cut, counted and failed; others pass untouched. Set it before installing.
   QString onlyName;
   int error = ENOSPC;
   std::atomic<int> writes{0};  // writes asked for, the failed one included
