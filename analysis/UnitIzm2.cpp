@@ -14,13 +14,13 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QVBoxLayout>
 #include <functional>
 
 #include "charts/DiagramExport.h"
 #include "charts/SignalCharts.h"
 #include "measurement/MeasState.h"
+#include "measurement/VibUnits.h"
 #include "platform/Services.h"
 #include "platform/TextFile.h"
 
@@ -187,6 +187,8 @@ FormIzm2::FormIzm2(QWidget* parent)
   LabelS21 = ResultLabel(pages[1], "LabelS21", "V2s= n.d.");
   LabelV21 = ResultLabel(pages[1], "LabelV21", "V2o= n.d.");
   LabelF21 = ResultLabel(pages[1], "LabelF21", "F2= n.d.");
+  LabelVU1 = MakeLabel(pages[1], "LabelVU1", QString());
+  LabelVU2 = MakeLabel(pages[1], "LabelVU2", QString());
   Button2 = MakeButton(pages[1], "Button2", "F9 - Run");
   Button12 = MakeButton(pages[1], "Button12", "F7 - Save Diagram");
   {
@@ -200,8 +202,10 @@ FormIzm2::FormIzm2(QWidget* parent)
     g->addWidget(LabelS21, 1, 1);
     g->addWidget(LabelV21, 1, 2);
     g->addWidget(LabelF21, 1, 3);
-    g->addWidget(Button2, 0, 4);
-    g->addWidget(Button12, 1, 4);
+    g->addWidget(LabelVU1, 0, 4);
+    g->addWidget(LabelVU2, 1, 4);
+    g->addWidget(Button2, 0, 5);
+    g->addWidget(Button12, 1, 5);
     for (int c = 0; c < 4; ++c) g->setColumnStretch(c, 1);
   }
 
@@ -239,6 +243,8 @@ FormIzm2::FormIzm2(QWidget* parent)
     l->addStretch();
   }
   for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox4}) c->setMinimumWidth(70);
+  ButtonCoast = MakeButton(this, "ButtonCoast", "Run-up / coast-down");
+  PageControl1->setCornerWidget(ButtonCoast, Qt::TopRightCorner);
 
   // Charts.
   Chart1 = new SignalChart(QStringLiteral("Vibration  - channel 1 & 2 (mm/sec) "));
@@ -295,6 +301,9 @@ FormIzm2::FormIzm2(QWidget* parent)
 
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
     if (!showing_) PageControl1Change();
+  });
+  connect(ButtonCoast, &QPushButton::clicked, this, [this] {
+    if (showCoastDown) showCoastDown();
   });
   connect(Button1, &QPushButton::clicked, this, &FormIzm2::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &FormIzm2::Button2Click);
@@ -372,6 +381,11 @@ void FormIzm2::ResetResultLabels() {
   LabelS21->setText(QStringLiteral("V2s= n.d."));
   LabelV21->setText(QStringLiteral("V2o= n.d."));
   LabelF21->setText(QStringLiteral("F2= n.d."));
+  LabelVU1->clear();
+  LabelVU2->clear();
+  const bool unitsShown = DisplayPrefs().units != VibUnit::MmSRms;
+  LabelVU1->setVisible(unitsShown);
+  LabelVU2->setVisible(unitsShown);
 }
 
 void FormIzm2::FormShow() {
@@ -449,7 +463,7 @@ void FormIzm2::SaveDiagram(const QString& suffix1, const QString& suffix2) {
   const bool wroteSecond = SaveWidgetJpeg(Chart2, second);
   if (wroteFirst) OpenDocument(first);
   // The viewer gets a moment with the first picture before the second arrives.
-  if (wroteFirst && wroteSecond) QThread::msleep(1000);
+  if (wroteFirst && wroteSecond) Svc().clock->Sleep(1000);
   if (wroteSecond) OpenDocument(second);
   chartArea_->SetChart2Height(h2);
 }

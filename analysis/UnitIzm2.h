@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "kit/WindowKit.h"
 #include "measurement/Broadband.h"
 #include "measurement/MeasObserver.h"
@@ -40,6 +42,8 @@ class FormIzm2 : public KitDialog, public MeasObserver {
   QLabel* LabelS21;
   QLabel* LabelV21;
   QLabel* LabelF21;
+  QLabel* LabelVU1;  // V1o and V2o in the chosen unit (hidden for mm/s RMS)
+  QLabel* LabelVU2;
   QPushButton* Button2;   // F9 - Run
   QPushButton* Button12;  // F7 - Save Diagram
   // Tab 2, harmonics.
@@ -61,6 +65,9 @@ class FormIzm2 : public KitDialog, public MeasObserver {
   QWidget* Panel2;
   QSlider* TrackBar1;  // Begin
   QSlider* TrackBar2;  // End
+  // Beside the tabs: opens the "Run-up / coast-down" window through showCoastDown.
+  QPushButton* ButtonCoast;
+  std::function<void()> showCoastDown;
 
   // A run is recording or measuring (a second one never starts meanwhile).
   bool Running() const { return running_; }

@@ -17,6 +17,7 @@
 #include "measurement/MeasObserver.h"
 #include "measurement/MeasState.h"
 #include "measurement/Spectrum.h"
+#include "measurement/VibUnits.h"
 #include "platform/Services.h"
 #include "platform/TextFile.h"
 
@@ -111,6 +112,7 @@ void FormIzm2::Button1Click() {
   }
   if (!SensorsSet()) return;
   RunScope scope(this);
+  const bool limitsUsable = Panel2->isEnabled();
   Panel2->setEnabled(false);
   MeasState& m = Meas();
   m.Dlit = static_cast<int16_t>(2 * *duration);
@@ -119,6 +121,12 @@ void FormIzm2::Button1Click() {
   Gauge1->setValue(0);
   PrepareRecording();
   AdcAcquire();
+  if (m.AcqStatus == -1) {
+    // The raw data file is not this run's recording: the chart, its limits and Output.txt stay.
+    Panel2->setEnabled(limitsUsable);
+    Log(QStringLiteral(" Broadband: the recording failed or was stopped, nothing analysed"));
+    return;
+  }
   ShowRecording();
 }
 
@@ -183,6 +191,12 @@ void FormIzm2::ShowRotationalResults() {
   LabelS21->setText(QStringLiteral("V2s= ") + FormatPicture(m.V2s, 2) + mm);
   LabelV21->setText(QStringLiteral("V2o= ") + FormatPicture(m.V2o, 2) + mm);
   LabelF21->setText(QStringLiteral("F2= ") + FormatPicture(m.F2, 0) + QStringLiteral(" degree"));
+  // The unit may have been chosen while this window stayed open.
+  const VibUnit unit = DisplayPrefs().units;
+  LabelVU1->setText(QStringLiteral("V1o= ") + OneXText(m.V1o, m.RPM, unit));
+  LabelVU2->setText(QStringLiteral("V2o= ") + OneXText(m.V2o, m.RPM, unit));
+  LabelVU1->setVisible(unit != VibUnit::MmSRms);
+  LabelVU2->setVisible(unit != VibUnit::MmSRms);
   const double maxV = Settings().MaxV;
   bool anyOver = false;
   for (auto [label, value] : {std::pair{LabelS11, m.V1s}, std::pair{LabelV11, m.V1o},

@@ -13,11 +13,14 @@
 #include "balancing/CorrectionForm.h"
 #include "balancing/InitialDataForm.h"
 #include "balancing/PolarPanel.h"
+#include "balancing/TrialRepeatForm.h"
 #include "balancing/core/BalancingState.h"
+#include "base/Formatting.h"
 #include "charts/SignalCharts.h"
 #include "measurement/MeasCycle.h"
 #include "measurement/MeasState.h"
 #include "measurement/Spectrum.h"
+#include "measurement/VibUnits.h"
 #include "meter/core/MeterResults.h"
 #include "platform/Services.h"
 #include "platform/TextFile.h"
@@ -39,12 +42,15 @@ GroupColour KitColour(StepColour c) {
   return GroupColour::PaleGreen;
 }
 
-// The step colour, with texts that stay readable on the dark green and the red.
+// The step colour, with texts that stay readable on the dark green and the red. A finished
+// step's values are the "before" figures the operator compares with: its disabled fields keep
+// their text dark instead of the faint disabled grey.
 void PaintStep(QGroupBox* group, StepColour colour) {
   PaintGroup(group, KitColour(colour));
   QPalette p = group->palette();
   const bool dark = colour == StepColour::Green || colour == StepColour::Red;
   p.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+  p.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
   group->setPalette(p);
 }
 
@@ -122,6 +128,7 @@ RunForm::RunForm(QWidget* parent, const RunFormTable& table)
   AidArea->layout()->addWidget(Polar);
   AidArea->setFixedWidth(330);
   AidArea->show();
+  TrialQuestion = new TrialRepeatForm(this);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -188,7 +195,9 @@ QWidget* RunForm::MakeStep(int k, const RunFormTable& table) {
   grid->addWidget(MakeLabel(g, QStringLiteral("LabelN") + n, "Nrev="), 0, 0);
   grid->addWidget(s.EditN, 0, 1);
   grid->addWidget(MakeLabel(g, QString(), "rpm"), 0, 2);
-  auto channelRow = [&](int row, const QString& ch, QLineEdit* v, QLineEdit* f) {
+  s.UnitV1 = MakeLabel(g, QStringLiteral("LabelU1") + n, QString());
+  if (two) s.UnitV2 = MakeLabel(g, QStringLiteral("LabelU2") + n, QString());
+  auto channelRow = [&](int row, const QString& ch, QLineEdit* v, QLineEdit* f, QLabel* u) {
     grid->addWidget(MakeLabel(g, QString(), QStringLiteral(" Vo") + ch + QStringLiteral("=")), row,
                     0);
     grid->addWidget(v, row, 1);
@@ -197,14 +206,15 @@ QWidget* RunForm::MakeStep(int k, const RunFormTable& table) {
                     3);
     grid->addWidget(f, row, 4);
     grid->addWidget(MakeLabel(g, QString(), "degree"), row, 5);
+    grid->addWidget(u, row, 6);
   };
-  channelRow(1, QStringLiteral("1"), s.EditV1, s.EditF1);
-  if (two) channelRow(2, QStringLiteral("2"), s.EditV2, s.EditF2);
+  channelRow(1, QStringLiteral("1"), s.EditV1, s.EditF1, s.UnitV1);
+  if (two) channelRow(2, QStringLiteral("2"), s.EditV2, s.EditF2, s.UnitV2);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(s.run);
   buttons->addWidget(s.leave);
   grid->addLayout(buttons, 3, 0, 1, 6);
-  grid->setColumnStretch(6, 1);
+  grid->setColumnStretch(7, 1);
   return g;
 }
 
@@ -245,6 +255,10 @@ void RunForm::FormShow() {
   history_.Clear();
   correctionInJob_ = false;
   RefreshPolar();
+  const bool unitsShown = DisplayPrefs().units != VibUnit::MmSRms;
+  for (int k = kRun0; k <= kRunC; ++k)
+    for (QLabel* u : {steps_[k].UnitV1, steps_[k].UnitV2})
+      if (u) u->setVisible(unitsShown);
 }
 
 void RunForm::FormClose() {
@@ -260,6 +274,8 @@ void RunForm::FormClose() {
     const StepControls& s = steps_[k];
     for (QLineEdit* e : {s.EditN, s.EditV1, s.EditF1, s.EditV2, s.EditF2})
       if (e) e->setText(kNoData);
+    for (QLabel* u : {s.UnitV1, s.UnitV2})
+      if (u) u->clear();
   }
   if (correction_) correction_->DisableButtons();
 }
@@ -274,6 +290,8 @@ void RunForm::RunStep(int k) {
   abandoned_ = false;
   seq_.BeginRun(k);
   Apply();
+  // What a trial run computes is dropped with it when the operator repeats it.
+  const CorrectionRecords corrBefore = Corr();
   const RunRecordResult rec = RecordRun(
       mode_, k, *this, measure ? measure : [] { MeasCycle(); });
   using End = RunRecordResult::End;
@@ -288,6 +306,8 @@ void RunForm::RunStep(int k) {
     Apply();
     return;
   }
+  spectrumPending_ = true;
+  lastRunMeasured_ = rec.measured;
 
   // Every check run replaces the reference vector: the diagram keeps each one as measured.
   if (rec.measured && k == kRun0) history_.NoteRun0(Runs());
@@ -296,7 +316,7 @@ void RunForm::RunStep(int k) {
   for (const AfterRun action : RunSequence::AfterRunOrder(mode_, k)) {
     switch (action) {
       case AfterRun::TrialCheck:
-        if (rec.success && RepeatTrialRun(k)) {
+        if (rec.success && RepeatTrialRun(k, corrBefore)) {
           seq_.RepeatStep(k);
           Apply();
         }
@@ -309,13 +329,7 @@ void RunForm::RunStep(int k) {
         break;
       }
       case AfterRun::Spectrum:
-        // A failed recording has no spectrum of its own to show.
-        if (rec.measured) {
-          RunSpkBtn->click();
-        } else {
-          Chart1->Clear();
-          Chart2->Clear();
-        }
+        RunSpectrumStep();
         break;
       case AfterRun::KnownCoefficientTest:
         if (seq_.KnownCoefficientTest(CoefficientsKnown(mode_))) {
@@ -336,14 +350,40 @@ void RunForm::RunStep(int k) {
   if (onRunRecorded) onRunRecorded(k, rec.success);
 }
 
-bool RunForm::RepeatTrialRun(int k) {
+void RunForm::RunSpectrumStep() {
+  if (!spectrumPending_) return;
+  spectrumPending_ = false;
+  // A failed recording has no spectrum of its own to show.
+  if (lastRunMeasured_) {
+    RunSpkBtn->click();
+  } else {
+    Chart1->Clear();
+    Chart2->Clear();
+  }
+}
+
+bool RunForm::RepeatTrialRun(int k, const CorrectionRecords& before) {
   const int plane = k == kRun2 ? 2 : 1;
   const TrialEffect effect = mode_ == BalancingMode::TwoPlane ? CheckTwoPlaneTrial(Runs(), plane)
                                                               : CheckSinglePlaneTrial(Runs());
-  if (!effect.small || Svc().dialogs->GoOnOrRepeat(kTrialEffectSmall)) return false;
+  if (!effect.small) return false;
+  BalancingInput& in = BalInput();
+  const bool grams = in.TrialM1 > 0.0 && (mode_ != BalancingMode::TwoPlane || in.TrialM2 > 0.0);
+  double& trial = plane == 2 ? in.TrialM2 : in.TrialM1;
+  const TrialRepeatForm::Answer answer =
+      TrialQuestion->Ask(mode_, plane, grams ? FormatGeneral(trial) : QString());
+  if (!answer.repeat) return false;
+  if (answer.massGiven) {
+    trial = answer.mass;
+    // The two-plane correction reads the masses from the initial-data window again.
+    if (initial_) (plane == 2 ? initial_->EditM2 : initial_->EditM1)->setText(answer.text);
+  }
   // Coefficients derived from this run (single-plane: for its log line) must not outlive it, or
-  // the repeated run would be read with them; nor is their correction drawn any longer.
+  // the repeated run would be read with them; nor do its unbalance moments, which would stand
+  // in the archive as the job's "before", nor is its correction drawn or offered any longer.
+  Corr() = before;
   ClearCoefficients(mode_);
+  if (correction_) correction_->DisableButtons();
   correctionInJob_ = false;
   return true;
 }
@@ -361,6 +401,9 @@ void RunForm::RefreshPolar() {
 
 void RunForm::ShowCorrection() {
   if (!correction_) return;
+  // The operator compares the correction with the run just made: this window shows it first.
+  RunSpectrumStep();
+  RefreshPolar();
   correctionInJob_ = true;
   correction_->MoveToTopOf(this);
   correction_->ShowModal();
@@ -372,6 +415,8 @@ void RunForm::ClearAmplitudes(int k) {
   const StepControls& s = steps_[k];
   for (QLineEdit* e : {s.EditV1, s.EditF1, s.EditV2, s.EditF2})
     if (e) e->setText(kNoData);
+  for (QLabel* u : {s.UnitV1, s.UnitV2})
+    if (u) u->clear();
 }
 
 void RunForm::LeaveStep(int k) {
@@ -423,15 +468,23 @@ void RunForm::ShowFields(int step, const RunFieldTexts& t) {
   s.EditF1->setText(t.F1);
   if (s.EditV2) s.EditV2->setText(t.V2);
   if (s.EditF2) s.EditF2->setText(t.F2);
+  // The run just stored is the measurement in MeasState; a run without one shows no value.
+  const MeasState& m = Meas();
+  const bool measured = t.V1 != kNoData;
+  const VibUnit unit = DisplayPrefs().units;
+  s.UnitV1->setText(measured ? OneXText(m.V1o, m.RPM, unit) : QString());
+  if (s.UnitV2) s.UnitV2->setText(measured ? OneXText(m.V2o, m.RPM, unit) : QString());
 }
 
 QStringList RunForm::CorrectionTexts(bool compute) {
   if (!correction_) return {};
-  if (compute) {
-    correctionInJob_ = true;
-    correction_->ComputeWithoutShowing();
-  }
+  if (compute) correction_->ComputeWithoutShowing();
   return correction_->LogTexts();
+}
+
+void RunForm::CorrectionChanged() {
+  correctionInJob_ = true;
+  RefreshPolar();
 }
 
 void RunForm::AppendLog(const QString& line) { Memo1->appendPlainText(line); }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "charts/PaintKit.h"
 #include "platform/DecimalSeparator.h"
 
 namespace vintor {
@@ -79,13 +80,6 @@ struct Frame {
     return centre + Dir(angle) * (radius + extra);
   }
 };
-
-QFont FontOf(double px, bool bold = false) {
-  QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(std::max(7, static_cast<int>(std::lround(px))));
-  f.setBold(bold);
-  return f;
-}
 
 // Labels placed so far; a new one steps sideways until it overlaps none.
 class LabelPlacer {
@@ -311,9 +305,10 @@ struct PolarChart::Impl {
     for (const PolarItem& it : channel.items) {
       if (it.kind != PolarKind::Run) continue;
       const QPointF tip = f.At(it.amplitude, it.angle);
-      const QRectF box = placer.Place(BoxBeyond(fmb, it.label, tip, f.Dir(it.angle), 2.0),
-                                      QPointF(0.0, fmb.height()));
-      labels.push_back({box, it.label, ColourOf(it), true});
+      const QString text = it.text.isEmpty() ? it.label : it.label + QLatin1Char(' ') + it.text;
+      const QRectF box =
+          placer.Place(BoxBeyond(fmb, text, tip, f.Dir(it.angle), 2.0), QPointF(0.0, fmb.height()));
+      labels.push_back({box, text, ColourOf(it), true});
     }
     for (const PolarItem& it : channel.items) {
       if (it.kind != PolarKind::TrialEffect) continue;

@@ -2,21 +2,26 @@
 
 #include <cmath>
 
+#include "measurement/DisplayChoice.h"
+
 namespace vintor {
 namespace {
 MeasState g_meas;
 ProgramPaths g_paths;
 SensorSettings g_settings;
+DisplayChoice g_display;
 }  // namespace
 
 MeasState& Meas() { return g_meas; }
 ProgramPaths& Paths() { return g_paths; }
 SensorSettings& Settings() { return g_settings; }
+DisplayChoice& DisplayPrefs() { return g_display; }
 
 void ResetProgramState() {
   g_meas = MeasState{};
   g_paths = ProgramPaths{};
   g_settings = SensorSettings{};
+  g_display = DisplayChoice{};
   g_meas.NeedSighting = true;
   g_meas.StopRequested = false;
 }

@@ -20,6 +20,7 @@
 #include "measurement/Spectrum.h"
 #include "meter/core/MeasArchive.h"
 #include "meter/core/MeterResults.h"
+#include "meter/core/MeterUnits.h"
 #include "platform/Services.h"
 #include "platform/TextFile.h"
 
@@ -48,6 +49,71 @@ QLabel* ResultLabel(const QString& name, const QString& text, int pointSize) {
   l->setFont(f);
   Paint(l, kNormal);
   return l;
+}
+
+// A small line under a result label: the value in another unit.
+QLabel* UnitLabel(const QString& name) {
+  auto* l = new QLabel;
+  l->setObjectName(name);
+  l->setIndent(6);
+  return l;
+}
+
+// The severity zone's own colours, apart from the labels' normal and over-limit ones.
+QLabel* ZoneLabel(const QString& name) {
+  auto* l = new QLabel;
+  l->setObjectName(name);
+  l->setAutoFillBackground(true);
+  l->setAlignment(Qt::AlignCenter);
+  l->setMinimumWidth(76);
+  l->setMargin(2);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+void PaintZone(QLabel* label, const std::optional<SeverityZone>& zone) {
+  QColor back = label->parentWidget() ? label->parentWidget()->palette().color(QPalette::Window)
+                                      : QColor(Qt::lightGray);
+  QColor text = Qt::black;
+  if (zone) {
+    switch (*zone) {
+      case SeverityZone::A:
+        back = QColor(0, 176, 80);
+        break;
+      case SeverityZone::B:
+        back = QColor(146, 208, 80);
+        break;
+      case SeverityZone::C:
+        back = QColor(255, 192, 0);
+        break;
+      case SeverityZone::D:
+        back = QColor(192, 0, 0);
+        text = Qt::white;
+        break;
+    }
+  }
+  QPalette p = label->palette();
+  p.setColor(QPalette::Window, back);
+  p.setColor(QPalette::WindowText, text);
+  label->setPalette(p);
+  label->setText(ZoneCaption(zone));
+}
+
+// One plane's results: broadband with its zone and its value in the chosen unit, then the
+// rotation-frequency component with its value in that unit, then the phase.
+void FillPlane(QGroupBox* box, QLabel* s, QLabel* su, QLabel* zone, QLabel* v, QLabel* vu,
+               QLabel* f) {
+  auto* layout = new QVBoxLayout(box);
+  layout->addWidget(s);
+  auto* extra = new QHBoxLayout;
+  extra->addWidget(su, 1);
+  extra->addWidget(zone);
+  layout->addLayout(extra);
+  layout->addWidget(v);
+  layout->addWidget(vu);
+  layout->addWidget(f);
 }
 
 }  // namespace
@@ -114,14 +180,18 @@ FormIzm1::FormIzm1(QWidget* parent) : KitDialog(parent, "FormIzm1", "Measure RPM
   LabelS21 = ResultLabel("LabelS21", "V2s= n.d.", 12);
   LabelV21 = ResultLabel("LabelV21", "V2o= n.d.", 12);
   LabelF21 = ResultLabel("LabelF21", "F2= n.d.", 12);
+  LabelSU1 = UnitLabel("LabelSU1");
+  LabelVU1 = UnitLabel("LabelVU1");
+  LabelZ1 = ZoneLabel("LabelZ1");
+  LabelSU2 = UnitLabel("LabelSU2");
+  LabelVU2 = UnitLabel("LabelVU2");
+  LabelZ2 = ZoneLabel("LabelZ2");
   GroupBox1 = new QGroupBox(QStringLiteral("Plane 1"));
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  auto* g1 = new QVBoxLayout(GroupBox1);
-  for (QLabel* l : {LabelS11, LabelV11, LabelF11}) g1->addWidget(l);
+  FillPlane(GroupBox1, LabelS11, LabelSU1, LabelZ1, LabelV11, LabelVU1, LabelF11);
   GroupBox2 = new QGroupBox(QStringLiteral("Plane 2"));
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  auto* g2 = new QVBoxLayout(GroupBox2);
-  for (QLabel* l : {LabelS21, LabelV21, LabelF21}) g2->addWidget(l);
+  FillPlane(GroupBox2, LabelS21, LabelSU2, LabelZ2, LabelV21, LabelVU2, LabelF21);
   SetPlaneTwoShown(false);
 
   btn2Run = new QPushButton(QStringLiteral("F9 - Run"));
@@ -206,7 +276,24 @@ void FormIzm1::SetPlaneTwoShown(bool shown) {
   GroupBox2->setVisible(shown);
 }
 
-void FormIzm1::FormShow() { PlaceTexts(MeterEmptyTexts()); }  // colours stay as they were
+void FormIzm1::FormShow() {
+  PlaceTexts(MeterEmptyTexts());  // colours stay as they were
+  ShowExtras(MeterExtraEmpty(DisplayPrefs()));
+}
+
+void FormIzm1::ShowExtras(const MeterExtras& e) {
+  for (QLabel* l : {LabelSU1, LabelVU1, LabelSU2, LabelVU2}) l->setVisible(e.unitsShown);
+  LabelSU1->setText(e.SU1);
+  LabelVU1->setText(e.VU1);
+  LabelSU2->setText(e.SU2);
+  LabelVU2->setText(e.VU2);
+  for (QLabel* l : {LabelZ1, LabelZ2}) {
+    l->setVisible(e.zonesShown);
+    l->setToolTip(e.zoneHint);
+  }
+  PaintZone(LabelZ1, e.zone1);
+  PaintZone(LabelZ2, e.zone2);
+}
 
 void FormIzm1::PlaceTexts(const MeterResults& r) {
   LabelN1->setText(r.N1);
@@ -262,6 +349,7 @@ void FormIzm1::Run() {
   if (m.NeedSighting && m.RPM > 0 && !m.WrongTacho) m.NeedSighting = false;
   const MeterResults r = MeterResultTexts(m, Settings().MaxV);
   ShowResults(r);
+  ShowExtras(MeterExtraTexts(m, DisplayPrefs()));
   if (r.AnyOver()) Svc().dialogs->Warning(kTooHighMessage);
   if (m.AcqStatus == -1) {
     // Halted: only Exit enables the run again, unless the window was closed meanwhile.

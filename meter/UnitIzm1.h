@@ -17,6 +17,7 @@ namespace vintor {
 class SignalChart;
 class SpectrumChart;
 struct MeterResults;
+struct MeterExtras;
 
 // The vibration meter: speed, broadband and rotation-frequency vibration of one or two planes,
 // once or continuously, with the spectrum of every good measurement.
@@ -40,6 +41,14 @@ class FormIzm1 : public KitDialog, public MeasObserver {
   QLabel* LabelS21;
   QLabel* LabelV21;
   QLabel* LabelF21;
+  // Beside the results: broadband and 1x values in the chosen unit, and the severity zone of
+  // each plane's broadband velocity (hidden while mm/s RMS and no machine group are chosen).
+  QLabel* LabelSU1;
+  QLabel* LabelVU1;
+  QLabel* LabelZ1;
+  QLabel* LabelSU2;
+  QLabel* LabelVU2;
+  QLabel* LabelZ2;
   QPushButton* btn2Run;
   QPushButton* Button2;  // Stop
   QPushButton* Button1;  // F10 - Exit
@@ -75,6 +84,7 @@ class FormIzm1 : public KitDialog, public MeasObserver {
   void Run();
   void PlaceTexts(const MeterResults& r);
   void ShowResults(const MeterResults& r);
+  void ShowExtras(const MeterExtras& e);
   void FileIntoArchive();
   void CloseWindow();
   bool measuring_ = false;

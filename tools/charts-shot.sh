@@ -3,6 +3,7 @@
 # fast pace), under Xvfb: charts-broadband.png, charts-rotational.png, charts-harmonics.png,
 # charts-spectrum.png, and the harmonics diagram files harmonics_tm.jpg and harmonics_gr.jpg.
 # usage: tools/charts-shot.sh OUTDIR [BUILD_DIR] [REVS]
+# VINTOR_UNITS, VINTOR_GROUP and VINTOR_SUPPORT choose a unit and zones (tools/shot-display.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(realpath -m "${1:-.}")"
@@ -13,6 +14,7 @@ cmake --build "$build" --target shotcharts
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+. "$root/tools/shot-display.sh"
 printf 'pace = 0\n' > SimE154.cfg
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tools/shotcharts/shotcharts" "$out" "$revs"
 ls "$out"/charts-*.png "$out"/harmonics_*.jpg

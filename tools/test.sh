@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test headless: a normal build, then
-# an AddressSanitizer + UndefinedBehaviorSanitizer build, then ThreadSanitizer for the tests
-# labelled "thread", then every fuzz target for a short while (tools/fuzz.sh, 20 s each). Exits
-# non-zero on the first failure.
+# Builds everything with warnings as errors and runs every test headless: a normal build, the
+# Debian package made from it and checked (tools/package.sh), then an AddressSanitizer +
+# UndefinedBehaviorSanitizer build, then ThreadSanitizer for the tests labelled "thread", then
+# every fuzz target for a short while (tools/fuzz.sh, 20 s each). Exits non-zero on the first
+# failure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/deps.sh"
@@ -27,6 +28,7 @@ run_suite() {  # dir, ctest label ("" for all), cmake args...
 }
 
 run_suite "$root/build/ci" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$root/tools/package.sh" "$root/build/ci"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "$root/build/asan" "" -DCMAKE_BUILD_TYPE=Debug -DVINTOR_SANITIZE=ON \
   -DVINTOR_BENCH=OFF -DVINTOR_MANUAL=OFF

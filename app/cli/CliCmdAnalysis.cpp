@@ -11,7 +11,9 @@
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliFiles.h"
 #include "app/cli/CliTerminal.h"
+#include "app/cli/CliUnits.h"
 #include "app/core/ConfigFile.h"
+#include "app/core/DisplayConfig.h"
 #include "base/Formatting.h"
 #include "measurement/MeasCycle.h"
 #include "measurement/MeasObserver.h"
@@ -23,7 +25,15 @@
 #include "platform/TextFile.h"
 
 namespace vintor::cli {
-namespace {
+
+QString OneRecording(const ParsedArgs& p, QString* dat) {
+  if (!p.error.isEmpty()) return p.error;
+  if (p.positional.size() != 1)
+    return p.positional.isEmpty() ? QStringLiteral("name one recording FILE.dat")
+                                  : QStringLiteral("unexpected argument ") + p.positional[1];
+  *dat = p.positional[0];
+  return QString();
+}
 
 // Sensitivities and offsets: Kavero.cfg when given, else 20, 20, 0, 0.
 bool LoadSettings(const QString& configPath, QString& error) {
@@ -99,6 +109,8 @@ bool ReadGain(const ParsedArgs& p, std::optional<int16_t>& gain, QString& error)
   return true;
 }
 
+namespace {
+
 // The options every offline analysis shares: one recording, its gain code and the settings.
 struct OfflineInput {
   QString dat;
@@ -106,16 +118,8 @@ struct OfflineInput {
 };
 
 bool ReadOfflineInput(const ParsedArgs& p, OfflineInput& in, QString& error) {
-  if (!p.error.isEmpty()) {
-    error = p.error;
-    return false;
-  }
-  if (p.positional.size() != 1) {
-    error = p.positional.isEmpty() ? QStringLiteral("name one recording FILE.dat")
-                                   : QStringLiteral("unexpected argument ") + p.positional[1];
-    return false;
-  }
-  in.dat = p.positional[0];
+  error = OneRecording(p, &in.dat);
+  if (!error.isEmpty()) return false;
   if (!CheckRecording(in.dat, error) || !ReadGain(p, in.gain, error)) return false;
   if (!LoadSettings(p.Value("config"), error)) return false;
   ResetProgramStateKeepingSettings();
@@ -173,7 +177,10 @@ struct MeasureOptions {
   QString sighting;
   QString aver = QStringLiteral("64");
   QString output;
+  std::optional<VibUnit> units;
 };
+
+}  // namespace
 
 // The raw parameter file filed beside a recording: the same stem with ".par" (".PAR" beside
 // an upper-case ".DAT").
@@ -184,6 +191,8 @@ QString ParBeside(const QString& dat) {
   if (suffix.isEmpty()) return dat + QLatin1Char('.') + par;
   return dat.left(dat.size() - suffix.size()) + par;
 }
+
+namespace {
 
 // One recording measured as the program measures it: the sighting file first when there is
 // one, then the working file with the gain code it was recorded with. Returns false with the
@@ -232,6 +241,7 @@ bool MeasureRecording(const QString& dat, const MeasureOptions& o, QJsonObject& 
     return false;
   }
   out = ResultsJson(&details);
+  if (o.units) AddUnitFields(out, m, *o.units);
   out["file"] = dat;
   out["sighting"] = details.sightingRan;
   out["averaged"] = details.workingRan && details.averaged1.size() > 0;
@@ -247,7 +257,8 @@ bool MeasureRecording(const QString& dat, const MeasureOptions& o, QJsonObject& 
 // recording that cannot be measured gets a line with its reason and the others go on (exit 1);
 // a single one is a bad argument then, as it always was.
 int RunMeasure(const QStringList& args) {
-  const ParsedArgs p = ParseArgs(args, {"par", "config", "aver", "gain", "sighting", "output"}, {});
+  const ParsedArgs p =
+      ParseArgs(args, {"par", "config", "aver", "gain", "sighting", "output", "units"}, {});
   if (!p.error.isEmpty()) return UsageError(p.error);
   const QStringList& files = p.positional;
   if (files.isEmpty()) return UsageError("name one recording FILE.dat or more");
@@ -260,7 +271,7 @@ int RunMeasure(const QStringList& args) {
     return UsageError("--output takes the averaged revolution of a single recording");
   MeasureOptions o;
   QString error;
-  if (!ReadGain(p, o.gain, error)) return UsageError(error);
+  if (!ReadGain(p, o.gain, error) || !ReadUnitsOption(p, o.units, error)) return UsageError(error);
   o.sighting = p.Value("sighting");
   if (p.Has("sighting") && !CheckRecording(o.sighting, error)) return UsageError(error);
   if (p.Has("aver")) {
@@ -391,7 +402,8 @@ int RunBandSpectrum(const QStringList& args) {
 }
 
 int RunMeter(const QStringList& args) {
-  const ParsedArgs p = ParseArgs(args, {"count", "aver", "dir", "sim-file"}, {});
+  const ParsedArgs p =
+      ParseArgs(args, {"count", "aver", "dir", "sim-file", "units", "group", "support"}, {});
   if (!p.error.isEmpty()) return UsageError(p.error);
   if (!p.positional.isEmpty()) return UsageError("unexpected argument " + p.positional.first());
   const auto count = ToInt(p.Value("count", "1"));
@@ -402,9 +414,17 @@ int RunMeter(const QStringList& args) {
     return UsageError("--aver must be a whole number from 1");
   QString dir, simFile;
   if (const QString bad = ResolveWorkDir(p, &dir, &simFile); !bad.isEmpty()) return UsageError(bad);
+  std::optional<VibUnit> units;
+  QString error;
+  if (!ReadUnitsOption(p, units, error)) return UsageError(error);
+  // The machine group and support as the settings tab left them, unless given here.
+  DisplayChoice display;
+  const QString displayPath = JoinPath(dir, kDisplayConfigName);
+  for (const QString& problem : LoadDisplayConfig(displayPath, display).problems)
+    PrintLine(displayPath + QStringLiteral(" ") + problem + QStringLiteral(": not understood"));
+  if (!ReadZoneOptions(p, display, error)) return UsageError(error);
 
   // As at program start: the settings from the working directory's Kavero.cfg when it exists.
-  QString error;
   const QString config = JoinPath(dir, QStringLiteral("Kavero.cfg"));
   QStringList outputs;
   for (const char* name : {"Test.dat", "Test.par", "Output.txt", "Garmoniki.txt"})
@@ -440,6 +460,8 @@ int RunMeter(const QStringList& args) {
       return UsageError(QString::fromStdString(e.what()));
     }
     QJsonObject out = ResultsJson(nullptr);
+    if (units) AddUnitFields(out, m, *units);
+    AddZoneFields(out, m, display);
     out["run"] = run;
     out["sighting"] = sighting;
     out["AcqStatus"] = m.AcqStatus;
@@ -455,9 +477,9 @@ int RunMeter(const QStringList& args) {
 
 Registrar regMeasure{{"measure",
                       "measure FILE.dat [--par FILE.par] [--config Kavero.cfg] [--aver N] "
-                      "[--gain G] [--sighting FILE.dat] [--output FILE] | "
+                      "[--gain G] [--sighting FILE.dat] [--output FILE] [--units U] | "
                       "measure A.dat B.dat ... [--config Kavero.cfg] [--aver N] [--gain G] "
-                      "[--sighting FILE.dat]",
+                      "[--sighting FILE.dat] [--units U]",
                       RunMeasure}};
 Registrar regSpectrum{{"spectrum",
                        "spectrum FILE.dat [--par FILE.par] [--config Kavero.cfg] [--gain G]",
@@ -470,7 +492,10 @@ Registrar regBand{{"bandspectrum",
                    "[--config Kavero.cfg] [--gain G]",
                    RunBandSpectrum}};
 Registrar regMeter{
-    {"meter", "meter [--count N] [--aver N] [--dir WORKDIR] [--sim-file FILE]", RunMeter}};
+    {"meter",
+     "meter [--count N] [--aver N] [--dir WORKDIR] [--sim-file FILE] "
+     "[--units mm/s|mm/s-pk|in/s|in/s-pk|um-pp|g-pk] [--group 1|2 --support rigid|flexible]",
+     RunMeter}};
 
 }  // namespace
 }  // namespace vintor::cli

@@ -44,6 +44,7 @@ AppWindows::AppWindows() {
   formArch2_ = std::make_unique<FormArch2>(form0_.get());
   formAbout_ = std::make_unique<FormAbout>(form0_.get());
   formIzm2_ = std::make_unique<FormIzm2>(form0_.get());
+  formCoast_ = std::make_unique<FormCoast>(form0_.get());
 
   dialogs_ = std::make_unique<WidgetDialogs>(nsoForm_.get());
   Svc().dialogs = dialogs_.get();
@@ -54,6 +55,7 @@ AppWindows::AppWindows() {
   observer_.Add(formB11_.get());
   observer_.Add(formB21_.get());
   observer_.Add(formIzm2_.get());
+  observer_.Add(formCoast_.get());
   LinkBalancingWindows(*formB10_, *formB11_, *formB12_);
   LinkBalancingWindows(*formB20_, *formB21_, *formB22_);
   // The coefficient-table and archive windows behind the balancing windows' buttons.
@@ -69,6 +71,8 @@ AppWindows::AppWindows() {
   formB22_->addArchiveRecord = [this] { formArch2_->ShowAfterAdding(formB22_.get()); };
   formB11_->viewArchives = [this] { formArch1_->ShowForBrowsing(false, formB11_.get()); };
   formB21_->viewArchives = [this] { formArch2_->ShowForBrowsing(false, formB21_.get()); };
+  formCoast_->serviceSpeed = [] { return Runs().LastRunRPM; };
+  formIzm2_->showCoastDown = [this] { formCoast_->ShowModeless(formIzm2_.get()); };
   SetObserver(&observer_);
 
   BindCycleAcquisition([] { AdcAcquire(); });
@@ -100,6 +104,7 @@ AppWindows::AppWindows() {
       formB10_->ShowModal();
   };
   actions.charts = [this] { formIzm2_->ShowModeless(); };
+  actions.coastDown = [this] { formCoast_->ShowModeless(form0_.get()); };
   form0_->SetActions(actions);
 
   // Last of the windows: shown beside the main window after its first showing.

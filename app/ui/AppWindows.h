@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "analysis/UnitCoast.h"
 #include "analysis/UnitIzm2.h"
 #include "app/ui/Unit0.h"
 #include "balancing/UnitArch1.h"
@@ -46,6 +47,8 @@ class AppWindows {
   FormKft2L& Kft2L() { return *formKft2L_; }
   FormArch2& Arch2() { return *formArch2_; }
   FormRig* Rig() { return formRig_.get(); }  // null with a real module
+  FormIzm2& Izm2() { return *formIzm2_; }
+  FormCoast& Coast() { return *formCoast_; }
 
  private:
   // Device log of the main window, as one of the observer's views.
@@ -68,6 +71,7 @@ class AppWindows {
   std::unique_ptr<FormArch2> formArch2_;
   std::unique_ptr<FormAbout> formAbout_;
   std::unique_ptr<FormIzm2> formIzm2_;
+  std::unique_ptr<FormCoast> formCoast_;  // beside the program's own windows
   std::unique_ptr<MainLogView> logView_;
   WindowObserver observer_;
   std::unique_ptr<WidgetDialogs> dialogs_;

@@ -1,5 +1,6 @@
 #include "app/ui/Unit0.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,10 +13,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/core/DisplayConfig.h"
 #include "app/core/ProgramStart.h"
 #include "app/ui/Pictures.h"
 #include "base/Formatting.h"
 #include "kit/NumericField.h"
+#include "measurement/VibUnits.h"
 #include "platform/Services.h"
 
 namespace vintor {
@@ -24,13 +27,16 @@ namespace {
 constexpr int kTabSinglePlane = 0;
 constexpr int kTabTwoPlane = 1;
 constexpr int kTabSettings = 2;
+constexpr int kRightColumnWidth = 290;
 
 QPushButton* MainButton(const QString& name, const QString& caption, QWidget* parent) {
   return MakeBoldButton(parent, name, caption, 40);
 }
 
-// A set-up picture on the left, the five buttons stacked on the right.
-QWidget* MakeRigTab(QLabel*& image, const QPixmap& picture, QPushButton* const (&buttons)[5]) {
+// A set-up picture on the left, the five buttons stacked on the right, and below them the
+// buttons of the windows beyond the function keys.
+QWidget* MakeRigTab(QLabel*& image, const QPixmap& picture, QPushButton* const (&buttons)[5],
+                    QPushButton* extra) {
   auto* tab = new QWidget;
   image = new QLabel(tab);
   image->setPixmap(picture);
@@ -43,6 +49,9 @@ QWidget* MakeRigTab(QLabel*& image, const QPixmap& picture, QPushButton* const (
     b->setParent(tab);
     column->addWidget(b);
   }
+  column->addSpacing(8);
+  extra->setParent(tab);
+  column->addWidget(extra);
   column->addStretch();
   auto* layout = new QHBoxLayout(tab);
   layout->addWidget(image);
@@ -55,6 +64,11 @@ QLineEdit* SettingsEdit(const QString& name, const QString& text) {
   e->setMaximumWidth(90);
   return e;
 }
+
+// The machine groups in the order of MachineGroup.
+const QStringList kGroupChoices{QStringLiteral("none"), QStringLiteral("1: large, above 300 kW"),
+                                QStringLiteral("2: medium, 15-300 kW")};
+const QStringList kSupportChoices{QStringLiteral("rigid"), QStringLiteral("flexible")};
 
 }  // namespace
 
@@ -75,20 +89,23 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   Button1 = MainButton("Button1", "F6 - Reports", this);
   Button2 = MainButton("Button2", "F7 - Balancing ", this);
   Button4 = MainButton("Button4", "F8 - Charts", this);
+  ButtonCoast1 = MakeButton(this, "ButtonCoast1", "Run-up / coast-down");
+  ButtonCoast2 = MakeButton(this, "ButtonCoast2", "Run-up / coast-down");
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setFocusPolicy(Qt::NoFocus);
-  PageControl1->addTab(
-      MakeRigTab(Image1, SinglePlaneRigPicture(), {Button13, Button11, Button6, Button7, Button8}),
-      QStringLiteral("F2 - Single-plane"));
-  PageControl1->addTab(
-      MakeRigTab(Image2, TwoPlaneRigPicture(), {Button14, Button12, Button1, Button2, Button4}),
-      QStringLiteral("F3 - Two-plane"));
+  PageControl1->addTab(MakeRigTab(Image1, SinglePlaneRigPicture(),
+                                  {Button13, Button11, Button6, Button7, Button8}, ButtonCoast1),
+                       QStringLiteral("F2 - Single-plane"));
+  PageControl1->addTab(MakeRigTab(Image2, TwoPlaneRigPicture(),
+                                  {Button14, Button12, Button1, Button2, Button4}, ButtonCoast2),
+                       QStringLiteral("F3 - Two-plane"));
   Image1->setObjectName(QStringLiteral("Image1"));
   Image2->setObjectName(QStringLiteral("Image2"));
 
-  // Settings tab: sensor settings on the left, the device log along the right edge.
+  // Settings tab: sensor settings on the left, the display choice and the device log along the
+  // right edge.
   const SettingsTexts init = InitialSettingsTexts();
   EditKPR1 = SettingsEdit("EditKPR1", init[0]);
   EditKPR2 = SettingsEdit("EditKPR2", init[1]);
@@ -109,6 +126,22 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   g2->addWidget(EditVs1, 0, 1);
   g2->addWidget(new QLabel(QStringLiteral("Vs2")), 1, 0);
   g2->addWidget(EditVs2, 1, 1);
+  ComboUnits = MakeCombo(nullptr, "ComboUnits", VibUnitChoices(), false);
+  ComboGroup = MakeCombo(nullptr, "ComboGroup", kGroupChoices, false);
+  ComboSupport = MakeCombo(nullptr, "ComboSupport", kSupportChoices, false);
+  GroupBoxDisplay = new QGroupBox(QStringLiteral("Units and severity zones"));
+  GroupBoxDisplay->setObjectName(QStringLiteral("GroupBoxDisplay"));
+  auto* g3 = new QGridLayout(GroupBoxDisplay);
+  g3->addWidget(new QLabel(QStringLiteral("1x also in")), 0, 0);
+  g3->addWidget(ComboUnits, 0, 1);
+  g3->addWidget(new QLabel(QStringLiteral("Machine group")), 1, 0);
+  g3->addWidget(ComboGroup, 1, 1);
+  g3->addWidget(new QLabel(QStringLiteral("Support")), 2, 0);
+  g3->addWidget(ComboSupport, 2, 1);
+  g3->setColumnStretch(1, 1);
+  connect(ComboGroup, &QComboBox::currentIndexChanged, this,
+          [this](int index) { ComboSupport->setEnabled(index > 0); });
+  ComboSupport->setEnabled(false);
   auto* maxLabel = new QLabel(QStringLiteral("Maximum vibration level (mm/sec)"));
   maxLabel->setWordWrap(true);
   Button9 = MainButton("Button9", "Cancel", this);
@@ -117,7 +150,7 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setReadOnly(true);
   Memo1->setMaximumBlockCount(20000);  // the log is for reading, not a store
-  Memo1->setFixedWidth(290);
+  Memo1->setFixedWidth(kRightColumnWidth);
   QFont mono(QStringLiteral("DejaVu Sans Mono"));
   mono.setPointSize(8);
   Memo1->setFont(mono);
@@ -137,7 +170,12 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   left->addStretch();
   auto* settingsLayout = new QHBoxLayout(settings);
   settingsLayout->addLayout(left, 1);
-  settingsLayout->addWidget(Memo1);
+  // The display choice sits above the device log, which keeps the right edge.
+  auto* right = new QVBoxLayout;
+  GroupBoxDisplay->setFixedWidth(kRightColumnWidth);
+  right->addWidget(GroupBoxDisplay);
+  right->addWidget(Memo1, 1);
+  settingsLayout->addLayout(right);
   PageControl1->addTab(settings, QStringLiteral("F4 - Settings"));
   PageControl1->setCurrentIndex(kTabTwoPlane);
 
@@ -185,6 +223,11 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   connect(Button4, &QPushButton::clicked, this, [this] {
     if (actions_.charts) actions_.charts();
   });
+  for (QPushButton* b : {ButtonCoast1, ButtonCoast2}) {
+    connect(b, &QPushButton::clicked, this, [this] {
+      if (actions_.coastDown) actions_.coastDown();
+    });
+  }
   connect(Button9, &QPushButton::clicked, this, &Form0::Button9Click);
   connect(Button10, &QPushButton::clicked, this, &Form0::Button10Click);
   connect(Button5, &QPushButton::clicked, this, &QWidget::close);
@@ -220,6 +263,9 @@ void Form0::showEvent(QShowEvent* event) {
 void Form0::FormShow() {
   InitProgramPaths(QDir::currentPath());
   LoadSettings();
+  // A line not understood leaves its setting at the default; the next OK writes the file anew.
+  LoadDisplayConfig(DisplayConfigPath(), DisplayPrefs());
+  SetChosenDisplay(DisplayPrefs());
 }
 
 void Form0::LoadSettings() {
@@ -254,13 +300,39 @@ void Form0::SetFieldTexts(const SettingsTexts& texts) {
   EditMaxV->setText(texts[4]);
 }
 
+DisplayChoice Form0::ChosenDisplay() const {
+  DisplayChoice d;
+  d.units = static_cast<VibUnit>(std::max(ComboUnits->currentIndex(), 0));
+  d.group = static_cast<MachineGroup>(std::max(ComboGroup->currentIndex(), 0));
+  d.support = static_cast<MachineSupport>(std::max(ComboSupport->currentIndex(), 0));
+  return d;
+}
+
+void Form0::SetChosenDisplay(const DisplayChoice& choice) {
+  ComboUnits->setCurrentIndex(static_cast<int>(choice.units));
+  ComboGroup->setCurrentIndex(static_cast<int>(choice.group));
+  ComboSupport->setCurrentIndex(static_cast<int>(choice.support));
+}
+
+// Unlike the sensor settings, the display choice is used at once: it changes no measurement.
+// A failure is told only when the sensor settings were saved; otherwise their warning has said
+// that the folder takes no files.
+void Form0::SaveDisplayChoice(bool warn) {
+  DisplayPrefs() = ChosenDisplay();
+  QString error;
+  if (!SaveDisplayConfig(DisplayConfigPath(), DisplayPrefs(), &error) && warn)
+    Svc().dialogs->Warning(kDisplayConfigName + QStringLiteral(" not saved: ") + error);
+}
+
 void Form0::Button10Click() {
   QString error;
-  if (!SaveSensorConfig(SensorConfigPath(), FieldTexts(), &error)) {
+  const bool saved = SaveSensorConfig(SensorConfigPath(), FieldTexts(), &error);
+  if (!saved) {
     Svc().dialogs->Warning(QStringLiteral("Wrong sensitivity value!!!"));
     // The warning names no cause; the old file is still in place.
     Svc().dialogs->Error(QStringLiteral("Cannot write %1: %2").arg(SensorConfigPath(), error));
   }
+  SaveDisplayChoice(saved);
   PageControl1->setCurrentIndex(kTabSinglePlane);
   raise();
   activateWindow();
@@ -268,6 +340,7 @@ void Form0::Button10Click() {
 
 void Form0::Button9Click() {
   SetFieldTexts(TextsFromValues(Settings(), FieldTexts()));
+  SetChosenDisplay(DisplayPrefs());
   PageControl1->setCurrentIndex(kTabSinglePlane);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/core/ConfigFile.h"
 #include "kit/WindowKit.h"
+#include "measurement/DisplayChoice.h"
 
 class QTabWidget;
 class QPushButton;
@@ -12,6 +13,7 @@ class QLineEdit;
 class QLabel;
 class QGroupBox;
 class QPlainTextEdit;
+class QComboBox;
 
 namespace vintor {
 
@@ -27,6 +29,7 @@ class Form0 : public QWidget {
     std::function<void(bool twoPlane)> reports;
     std::function<void(bool twoPlane)> balancing;
     std::function<void()> charts;
+    std::function<void()> coastDown;  // "Run-up / coast-down"
   };
 
   explicit Form0(QWidget* parent = nullptr);
@@ -40,6 +43,7 @@ class Form0 : public QWidget {
   QPushButton* Button6;
   QPushButton* Button7;
   QPushButton* Button8;
+  QPushButton* ButtonCoast1;  // Run-up / coast-down, beside the function keys' buttons
   // Two-plane tab.
   QLabel* Image2;
   QPushButton* Button14;
@@ -47,6 +51,7 @@ class Form0 : public QWidget {
   QPushButton* Button1;
   QPushButton* Button2;
   QPushButton* Button4;
+  QPushButton* ButtonCoast2;
   // Settings tab.
   QGroupBox* GroupBox1;
   QGroupBox* GroupBox2;
@@ -55,6 +60,12 @@ class Form0 : public QWidget {
   QLineEdit* EditVs1;
   QLineEdit* EditVs2;
   QLineEdit* EditMaxV;
+  // Beside the sensor settings: the unit the 1x component is also shown in, and the machine
+  // group and support of the severity zones (kept in Display.cfg, used at once).
+  QGroupBox* GroupBoxDisplay;
+  QComboBox* ComboUnits;
+  QComboBox* ComboGroup;
+  QComboBox* ComboSupport;
   QPushButton* Button9;   // Cancel
   QPushButton* Button10;  // OK
   QPlainTextEdit* Memo1;  // device log
@@ -67,12 +78,15 @@ class Form0 : public QWidget {
 
   SettingsTexts FieldTexts() const;
   void SetFieldTexts(const SettingsTexts& texts);
+  DisplayChoice ChosenDisplay() const;
+  void SetChosenDisplay(const DisplayChoice& choice);
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void LoadSettings();
+  void SaveDisplayChoice(bool warn);
   // Clicks the button of the active tab (nothing on the settings tab).
   void ClickOnTab(QPushButton* single, QPushButton* two);
   bool shown_ = false;

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <algorithm>
+#include <atomic>
 
 #include "balancing/core/BalTableModel.h"
+#include "balancing/core/SystemDates.h"
 #include "base/Formatting.h"
 #include "platform/TextFile.h"
 
@@ -22,8 +25,8 @@ constexpr int kSqliteFull = 13;
 constexpr int kSqliteCantOpen = 14;
 constexpr int kSqliteNotADb = 26;
 
-// A writer elsewhere gets this long to finish before a post gives up.
-constexpr int kBusyTimeoutMs = 2000;
+// How long a writer elsewhere gets to finish before a post gives up.
+std::atomic<int> g_busyTimeoutMs{kDefaultBusyTimeoutMs};
 
 const QString kThr = QStringLiteral("Thr");
 
@@ -121,6 +124,10 @@ QAtomicInt g_connectionCounter;
 
 }  // namespace
 
+void SetBusyTimeoutMs(int ms) { g_busyTimeoutMs = std::max(ms, 0); }
+
+int BusyTimeoutMs() { return g_busyTimeoutMs.load(); }
+
 TableKind CoeffTableOf(Planes planes) {
   return planes == Planes::One ? TableKind::Kft1 : TableKind::Kft2;
 }
@@ -163,7 +170,8 @@ std::optional<QDateTime> ParseArchiveDate(const QString& text) {
     const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(format));
     if (d.isValid()) return d;
   }
-  return std::nullopt;
+  // As the operator types it.
+  return ParseSystemDateTime(t);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -335,7 +343,7 @@ bool BalTable::Open(const QString& workDir, TableAccess access) {
       return Fail(QStringLiteral("the SQLite driver of Qt is not installed"));
     }
     db.setDatabaseName(inMemory ? QStringLiteral(":memory:") : path_);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeoutMs.load());
     if (readOnly_ && !inMemory) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
     if (!db.open()) {

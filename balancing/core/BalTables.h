@@ -27,6 +27,13 @@ enum class TableKind { Kft1, Kft2, Arch1, Arch2 };
 TableKind CoeffTableOf(Planes planes);
 TableKind ArchiveTableOf(Planes planes);
 
+// How long a table waits for a writer elsewhere (another program, another connection) to
+// finish before the call gives up with "locked by another program". Tables opened afterwards
+// use it.
+constexpr int kDefaultBusyTimeoutMs = 2000;
+void SetBusyTimeoutMs(int ms);
+int BusyTimeoutMs();
+
 enum class FieldType { Key, Text, Real };
 
 struct FieldDef {
@@ -52,9 +59,10 @@ const TableShape& ShapeOf(TableKind kind);
 // program writes may take their place.
 std::vector<KeptFile> TableFilesOf(const QString& workDir);
 
-// The archives' Date field is text: "yyyy-MM-dd HH:mm:ss".
+// The archives' Date field is stored as text: "yyyy-MM-dd HH:mm:ss".
 QString ArchiveDateText(const QDateTime& when);
-// Reads that form, also without seconds, without the time, or with "T" before the time.
+// Reads that form, also without seconds, without the time, or with "T" before the time; and
+// the form the operator sees (ParseSystemDateTime).
 std::optional<QDateTime> ParseArchiveDate(const QString& text);
 
 // One record of a table: every field of its kind, each a value or empty. Empty numbers read 0,

@@ -77,6 +77,7 @@ RunFieldTexts NoDataFieldTexts() {
 void StoreRunResults(BalancingMode mode, int step, const MeasState& m) {
   const Slots s = SlotsOf(step);
   *s.rpm = m.RPM;
+  if (m.RPM > 0) Runs().LastRunRPM = m.RPM;
   *s.v1 = m.V1o;
   *s.f1 = m.F1;
   if (TwoPlanes(mode)) {
@@ -179,6 +180,8 @@ RunRecordResult RecordRun(BalancingMode mode, int step, RunRecordSink& sink,
   // A failed or stopped acquisition leaves the previous cycle's values in MeasState: they do
   // not belong to this run and are not stored.
   result.measured = m.AcqStatus != -1;
+  if (step == kRun0) BalancingJob().ReferenceFailed = !result.measured;
+  if (step == kRunC && result.measured) BalancingJob().ReferenceFailed = false;
   RunFieldTexts texts = NoDataFieldTexts();
   if (result.measured) {
     StoreRunResults(mode, step, m);

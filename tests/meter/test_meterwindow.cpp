@@ -12,6 +12,7 @@
 #include "app/core/ProgramStart.h"
 #include "charts/SignalCharts.h"
 #include "kit/WindowObserver.h"
+#include "measurement/DisplayChoice.h"
 #include "measurement/MeasCycle.h"
 #include "measurement/MeasState.h"
 #include "meter/UnitIzm1.h"
@@ -48,6 +49,7 @@ class TestMeterWindow : public QObject {
   void autoRepeatsUntilStop();
   void autoSaveFilesEachMeasurement();
   void levelOverLimitWarnsAndColours();
+  void chosenUnitAndZonesBesideResults();
   void moduleFaultHaltsUntilExit();
   void badAveragingTextKeepsWindowUsable();
   void zeroSensitivityAsksForCoefficients_data();
@@ -184,6 +186,39 @@ void TestMeterWindow::levelOverLimitWarnsAndColours() {
   QVERIFY(IsRed(form_->LabelS11));
   QVERIFY(!IsRed(form_->LabelV21));
   QVERIFY(form_->btn2Run->isEnabled());
+}
+
+void TestMeterWindow::chosenUnitAndZonesBesideResults() {
+  // The program's own display: nothing beside the labels.
+  for (QLabel* l : {form_->LabelSU1, form_->LabelVU1, form_->LabelZ1, form_->LabelZ2})
+    QVERIFY(!l->isVisibleTo(form_));
+  // in/s, and the zones of a medium machine on rigid supports (B/C 2.8, C/D 4.5 mm/s).
+  DisplayPrefs() = DisplayChoice{VibUnit::InSRms, MachineGroup::Group2, MachineSupport::Rigid};
+  config_.Ch1.Amp1x = 3.5;
+  sim_.SetConfig(config_);
+  form_->hide();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowActive(form_));
+  QCOMPARE(form_->LabelZ1->text(), QString("Zone n.d."));
+  form_->RadioButton1->setChecked(true);
+  Press(Qt::Key_F9);
+  QCOMPARE(Meas().AcqStatus, 1);
+  // Labels stay in mm/s; beside them 3.5 / 25.4 = 0.138 and 2.0 / 25.4 = 0.0787 in/s.
+  QVERIFY2(qAbs(ValueOf(form_->LabelV11) - 3.5) < 0.07, qPrintable(form_->LabelV11->text()));
+  QVERIFY(form_->LabelV11->text().endsWith(" mm/s"));
+  auto inches = [](const QLabel* l) {
+    return l->text().section(' ', 0, 0).replace(',', '.').toDouble();
+  };
+  QVERIFY(form_->LabelVU1->text().endsWith(" in/s RMS"));
+  QVERIFY2(qAbs(inches(form_->LabelVU1) - 0.1378) < 0.003, qPrintable(form_->LabelVU1->text()));
+  QVERIFY2(qAbs(inches(form_->LabelVU2) - 0.0787) < 0.0016, qPrintable(form_->LabelVU2->text()));
+  QVERIFY2(qAbs(inches(form_->LabelSU1) - 0.1378) < 0.003, qPrintable(form_->LabelSU1->text()));
+  QCOMPARE(form_->LabelZ1->text(), QString("Zone C"));
+  QCOMPARE(form_->LabelZ2->text(), QString("Zone B"));
+  QVERIFY(form_->LabelZ1->isVisibleTo(form_));
+  // The zone has its own colour; the result label keeps the normal one.
+  QCOMPARE(form_->LabelZ1->palette().color(QPalette::Window), QColor(255, 192, 0));
+  QVERIFY(!IsRed(form_->LabelS11));
 }
 
 void TestMeterWindow::moduleFaultHaltsUntilExit() {

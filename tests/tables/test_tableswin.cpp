@@ -26,6 +26,7 @@
 #include "balancing/UnitKft2.h"
 #include "balancing/UnitKft2L.h"
 #include "balancing/core/BalReport.h"
+#include "balancing/core/BalTables.h"
 #include "balancing/core/BalancingAids.h"
 #include "balancing/core/BalancingState.h"
 #include "measurement/MeasState.h"
@@ -129,6 +130,8 @@ QString Canonical(const QString& path) { return QFileInfo(path).canonicalFilePat
 class TestTablesWin : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase();
+  void cleanupTestCase();
   void init();
   void cleanup();
   void captionsAndTitles();
@@ -153,11 +156,20 @@ class TestTablesWin : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
+  int programBusyMs_ = 0;
   AnsweringDialogs dialogs_;
   test::FixedClock clock_{QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0))};
   test::RecordingShell shell_;
   QString cwd_;
 };
+
+void TestTablesWin::initTestCase() {
+  // A lock held elsewhere is given up on soon; the message is the same as after 2 s.
+  programBusyMs_ = BusyTimeoutMs();
+  SetBusyTimeoutMs(100);
+}
+
+void TestTablesWin::cleanupTestCase() { SetBusyTimeoutMs(programBusyMs_); }
 
 void TestTablesWin::init() {
   dir_ = std::make_unique<QTemporaryDir>();
@@ -617,7 +629,8 @@ void TestTablesWin::archiveFields() {
   w.show();
   QVERIFY(QTest::qWaitForWindowActive(&w));
   QCOMPARE(w.DBEdit4->text(), QString("3.5"));
-  QCOMPARE(w.DBEdit2->text(), QString("2024-01-02 03:04:05"));
+  // In the system's short date and long time (the tests run in the C locale).
+  QCOMPARE(w.DBEdit2->text(), QString("2 Jan 2024 03:04:05"));
   // Measured values are read-only in the fields and in the grid; the date only in single-plane.
   QStringList readOnly;
   for (QLineEdit* e : w.findChildren<QLineEdit*>(QRegularExpression("^DBEdit\\d+$")))

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "app/ui/Unit0.h"
+#include "measurement/DisplayChoice.h"
 #include "measurement/MeasState.h"
 #include "platform/Services.h"
 #include "tests/support/TestFakes.h"
@@ -36,6 +38,7 @@ class TestMainWindow : public QObject {
   void saveFailureWarnsAndStillReturns();
   void saveFailureKeepsOldFile_data();
   void saveFailureKeepsOldFile();
+  void displayChoiceKeptInItsOwnFile();
   void numericFieldsFilterKeys_data();
   void numericFieldsFilterKeys();
   void leavingFieldMendsSeparators();
@@ -251,6 +254,47 @@ void TestMainWindow::saveFailureKeepsOldFile() {
                .entryList({"Kavero.cfg*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
            QStringList{"Kavero.cfg"});
   QCOMPARE(form_->PageControl1->currentIndex(), 0);
+}
+
+void TestMainWindow::displayChoiceKeptInItsOwnFile() {
+  QVERIFY(test::WriteBytes(dir_->filePath("Display.cfg"),
+                           "units=g-pk\r\ngroup=1\r\nsupport=flexible\r\n"));
+  ShowIn("20\r\n20\r\n0\r\n0\r\n80\r\n");
+  QVERIFY(DisplayPrefs() ==
+          (DisplayChoice{VibUnit::GPeak, MachineGroup::Group1, MachineSupport::Flexible}));
+  QCOMPARE(form_->ComboUnits->currentText(), QString("g peak"));
+  QCOMPARE(form_->ComboGroup->currentIndex(), 1);
+  QCOMPARE(form_->ComboSupport->currentText(), QString("flexible"));
+  QVERIFY(form_->ComboSupport->isEnabled());
+
+  form_->PageControl1->setCurrentIndex(2);
+  form_->ComboUnits->setCurrentIndex(2);
+  form_->ComboGroup->setCurrentIndex(0);
+  QVERIFY(!form_->ComboSupport->isEnabled());  // no zones, no support to choose
+  QTest::mouseClick(form_->Button10, Qt::LeftButton);
+  QCOMPARE(test::ReadBytes(dir_->filePath("Display.cfg")),
+           QByteArray("units=in/s\r\ngroup=none\r\nsupport=flexible\r\n"));
+  // Kavero.cfg keeps its five lines; the display choice is used at once.
+  QCOMPARE(test::ReadBytes(dir_->filePath("Kavero.cfg")),
+           QByteArray("20\r\n20\r\n0\r\n0\r\n80\r\n"));
+  QVERIFY(DisplayPrefs() ==
+          (DisplayChoice{VibUnit::InSRms, MachineGroup::None, MachineSupport::Flexible}));
+  QVERIFY(dialogs_.warnings.isEmpty());
+
+  form_->ComboUnits->setCurrentIndex(0);
+  QTest::mouseClick(form_->Button9, Qt::LeftButton);
+  QCOMPARE(form_->ComboUnits->currentText(), QString("in/s RMS"));
+
+  // Kavero.cfg saved but Display.cfg not: said, and still used until the program ends.
+  QVERIFY(QDir(dir_->path()).mkdir("Display.cfg.blocked"));
+  QVERIFY(QFile::remove(dir_->filePath("Display.cfg")));
+  QVERIFY(QDir(dir_->path()).rename("Display.cfg.blocked", "Display.cfg"));
+  form_->ComboUnits->setCurrentIndex(1);
+  QTest::mouseClick(form_->Button10, Qt::LeftButton);
+  QCOMPARE(dialogs_.warnings.size(), 1);
+  QVERIFY2(dialogs_.warnings[0].startsWith("Display.cfg not saved: "),
+           qPrintable(dialogs_.warnings[0]));
+  QCOMPARE(DisplayPrefs().units, VibUnit::MmSPeak);
 }
 
 void TestMainWindow::numericFieldsFilterKeys_data() {

@@ -10,6 +10,7 @@
 #include "acquisition/AdcAcquire.h"
 #include "analysis/UnitIzm2.h"
 #include "app/core/ConfigFile.h"
+#include "app/core/DisplayConfig.h"
 #include "app/core/ProgramStart.h"
 #include "kit/WindowObserver.h"
 #include "measurement/MeasCycle.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   SettingsTexts texts = InitialSettingsTexts();
   Settings() = SensorSettings{20, 20, 0, 0, 100};
   LoadSensorConfig(SensorConfigPath(), Settings(), texts);
+  LoadDisplayConfig(DisplayConfigPath(), DisplayPrefs());
   BindCycleAcquisition([] { AdcAcquire(); });
   FixedName dialogs;
   dialogs.name = out.filePath(QStringLiteral("harmonics"));

@@ -1,5 +1,6 @@
 // Makes one "Single" measurement in the vibration meter on the simulated module and saves a
 // picture of the window: shotmeter OUT.png [twoPlane=1]. Run it under Xvfb (tools/meter-shot.sh).
+// The settings of the current directory are used: Kavero.cfg and Display.cfg when they exist.
 #include <QApplication>
 #include <QDir>
 #include <QRadioButton>
@@ -7,6 +8,7 @@
 
 #include "acquisition/AdcAcquire.h"
 #include "app/core/ConfigFile.h"
+#include "app/core/DisplayConfig.h"
 #include "app/core/ProgramStart.h"
 #include "kit/WindowObserver.h"
 #include "measurement/MeasCycle.h"
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
   SettingsTexts texts = InitialSettingsTexts();
   Settings() = SensorSettings{20, 20, 0, 0, 100};
   LoadSensorConfig(SensorConfigPath(), Settings(), texts);
+  LoadDisplayConfig(DisplayConfigPath(), DisplayPrefs());
   BindCycleAcquisition([] { AdcAcquire(); });
 
   FormIzm1 meter;
