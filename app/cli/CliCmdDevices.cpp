@@ -8,6 +8,7 @@
 
 #include "acquisition/SoundCalibration.h"
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliFiles.h"
 #include "app/cli/CliTerminal.h"
 #include "app/core/DeviceChoice.h"
 #include "app/core/ModuleConfig.h"
@@ -88,6 +89,7 @@ int RunCalibrate(const QStringList& args) {
   if (!QFileInfo(dir).isDir()) return UsageError("no such directory: " + dir);
 
   const QString path = JoinPath(dir, kModuleConfigName);
+  if (const QString bad = RefusedOutputs({path}, {}, dir); !bad.isEmpty()) return UsageError(bad);
   ModuleChoice choice;
   LoadModuleConfig(path, choice);
   if (p.Has("device")) choice.device = p.Value("device");

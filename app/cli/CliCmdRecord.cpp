@@ -7,6 +7,7 @@
 
 #include "acquisition/AdcAcquire.h"
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliFiles.h"
 #include "app/cli/CliTerminal.h"
 #include "app/core/DeviceChoice.h"
 #include "measurement/MeasObserver.h"
@@ -34,6 +35,11 @@ int RunRecord(const QStringList& args) {
   if (!rate || *rate <= 0 || *rate > 1000) return UsageError("--rate must be above 0 kHz");
   QString dir, simFile;
   if (const QString bad = ResolveWorkDir(p, &dir, &simFile); !bad.isEmpty()) return UsageError(bad);
+  const QStringList outputs = {JoinPath(dir, QStringLiteral("Test.dat")),
+                               JoinPath(dir, QStringLiteral("Test.par"))};
+  if (const QString bad = RefusedOutputs(outputs, {simFile, JoinPath(dir, kModuleConfigName)}, dir);
+      !bad.isEmpty())
+    return UsageError(bad);
   DeviceChoice devices;
   QString error;
   if (!ChooseModule(p, dir, devices, error)) return UsageError(error);

@@ -1,16 +1,20 @@
 #include "app/core/KeyValueFile.h"
 
-#include <QFile>
-
 #include "platform/Cp1251.h"
+#include "platform/FileGuard.h"
 
 namespace vintor {
+namespace {
+
+constexpr qint64 kMaxSettingsBytes = 1 << 20;
+
+}  // namespace
 
 std::optional<QByteArray> ReadSettingsFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray content = file.readAll();
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  // A FIFO or a device in its place is refused without waiting; a settings file is small.
+  QByteArray content;
+  QString error;
+  if (!ReadRegularFile(path, &content, &error, kMaxSettingsBytes)) return std::nullopt;
   return content;
 }
 
