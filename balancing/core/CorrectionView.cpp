@@ -124,6 +124,14 @@ void SinglePlaneCorrection::ApplyMethod() {
   texts_.EditM12 = FormatMassValue(s.massJ);
 }
 
+void SinglePlaneCorrection::Restore(const SinglePlaneResult& result, const CorrectionTexts& texts,
+                                    CorrectionMethod method, bool valid) {
+  result_ = result;
+  texts_ = texts;
+  method_ = method;
+  valid_ = valid;
+}
+
 // ---- Two planes ----
 
 CorrectionOutcome TwoPlaneCorrection::Compute() { return Compute(Svc().clock->Now()); }
@@ -227,6 +235,14 @@ void TwoPlaneCorrection::ApplyMethod() {
   texts_.EditM21 = FormatMassValue(s2.massI);
   texts_.LabelZ22 = BladeLabel(s2.j);
   texts_.EditM22 = FormatPicture(s2.massJ, 1);
+}
+
+void TwoPlaneCorrection::Restore(const TwoPlaneResult& result, const CorrectionTexts& texts,
+                                 CorrectionMethod method, bool valid) {
+  result_ = result;
+  texts_ = texts;
+  method_ = method;
+  valid_ = valid;
 }
 
 }  // namespace vintor

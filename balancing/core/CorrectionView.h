@@ -55,6 +55,9 @@ class SinglePlaneCorrection {
   bool HasResult() const { return valid_; }  // enables "F8 - Int. Ratio"
   const SinglePlaneResult& Result() const { return result_; }
   const CorrectionTexts& Texts() const { return texts_; }
+  // A job taken up again: what the window held, without computing.
+  void Restore(const SinglePlaneResult& result, const CorrectionTexts& texts,
+               CorrectionMethod method, bool valid);
 
  private:
   void ApplyMethod();
@@ -77,6 +80,8 @@ class TwoPlaneCorrection {
   bool HasResult() const { return valid_; }  // enables "F8-Int.Ratio" and "F9 - Archive"
   const TwoPlaneResult& Result() const { return result_; }
   const CorrectionTexts& Texts() const { return texts_; }
+  void Restore(const TwoPlaneResult& result, const CorrectionTexts& texts, CorrectionMethod method,
+               bool valid);
 
  private:
   void ApplyMethod();

@@ -167,6 +167,7 @@ RunRecordResult RecordRun(BalancingMode mode, int step, RunRecordSink& sink,
   }
 
   const QString stem = ArchiveStamp(Svc().clock->Now()) + RunTag(mode, step);
+  result.archive = stem;
   QString error;
   if (!FileParameterFile(stem, &error)) {
     Svc().dialogs->Error(error);

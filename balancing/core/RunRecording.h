@@ -67,6 +67,7 @@ struct RunRecordResult {
   End end = End::Aborted;
   bool measured = false;  // the acquisition completed (AcqStatus not -1)
   bool success = false;
+  QString archive;  // stem of the pair filed into ArcDir
 };
 
 // Records run `step` of the mode. `measure` is the measurement cycle (a stand-in in tests).
