@@ -5,6 +5,7 @@
 
 #include "balancing/core/CorrectionView.h"
 #include "balancing/core/InitialData.h"
+#include "balancing/core/JobJournal.h"
 #include "balancing/core/PolarDiagram.h"
 #include "kit/WindowKit.h"
 
@@ -95,8 +96,15 @@ class CorrectionForm : public KitDialog {
   // the values in Runs() and Corr(), then the archive window. Unset: nothing happens.
   std::function<void()> showIntRatio;
   std::function<void()> addArchiveRecord;
-  // Called after every computation, shown or not.
+  // Called after every computation, shown or not, and after every "Correction method" choice.
   std::function<void()> onComputed;
+  std::function<void()> onMethodChosen;
+
+  // What a job journal keeps of the window, and the window as it was kept, without computing.
+  JournalCorrection JournalState() const;
+  void Restore(const JournalCorrection& state);
+  // Shown modally with what it holds: the correction of a job taken up again.
+  void ShowRestored();
 
   // F8 and F9 off: the initial-data Continue and the closing of the run window.
   void DisableButtons();
@@ -125,6 +133,9 @@ class CorrectionForm : public KitDialog {
   virtual void SetMethod(CorrectionMethod method) = 0;
   // What a showing does before the computation (two-plane: the initial-data Continue).
   virtual void BeforeCompute() {}
+  // The computation held, for a job journal, and put back.
+  virtual void SaveView(JournalCorrection& state) const = 0;
+  virtual void RestoreView(const JournalCorrection& state) = 0;
 
   InitialDataForm* initial_ = nullptr;
   RunForm* runs_ = nullptr;
@@ -135,6 +146,7 @@ class CorrectionForm : public KitDialog {
   void BuildAids();
 
   VectorToolsForm* vectorTools_ = nullptr;
+  bool showRestored_ = false;  // the next showing places what is held, without computing
 
   BalancingMode mode_;
   bool successEnablesArchive_;

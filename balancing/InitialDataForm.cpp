@@ -175,6 +175,18 @@ InitialDataEntries InitialDataForm::Entries() const {
   return e;
 }
 
+void InitialDataForm::SetEntries(const InitialDataEntries& e) {
+  // Choices first: "Percent" and "Polar" put "n.d." into the fields they turn off.
+  RadioGroup0->SetItemIndex(e.selectRotor ? kSelectRotor : kNewRotor);
+  RadioGroup1->SetItemIndex(e.grams ? kGramm : kPercent);
+  RadioGroup2->SetItemIndex(e.blades ? kBlades : kPolar);
+  EditM1->setText(e.EditM1);
+  if (EditM2) EditM2->setText(e.EditM2);
+  Edit2->setText(e.Edit2);
+  EditD1->setText(e.EditD1);
+  if (EditD2) EditD2->setText(e.EditD2);
+}
+
 bool InitialDataForm::Continue() {
   if (runs_) runs_->HideTachoLabel();
   const bool ok =
@@ -185,6 +197,7 @@ bool InitialDataForm::Continue() {
     runs_->EnableRun0Group();
     runs_->ShowModeless(this);
   }
+  if (onContinued) onContinued();
   return true;
 }
 

@@ -56,6 +56,9 @@ class InitialDataForm : public KitDialog {
   // the radio groups as the operator would (texts, SetItemIndex). Unset: nothing happens.
   std::function<void()> selectRotor;
 
+  // Called after every Continue whose entries passed.
+  std::function<void()> onContinued;
+
   // Continue (F9): true when the entries passed and the run window was shown.
   bool Continue();
   void Button1Click();
@@ -64,8 +67,9 @@ class InitialDataForm : public KitDialog {
   void RadioGroup1Click();
   void RadioGroup2Click();
 
-  // The entries as the checks read them.
+  // The entries as the checks read them, and put back as the operator made them.
   InitialDataEntries Entries() const;
+  void SetEntries(const InitialDataEntries& entries);
 
  protected:
   void FormShow() override;

@@ -58,6 +58,8 @@ AppWindows::AppWindows() {
   observer_.Add(formCoast_.get());
   LinkBalancingWindows(*formB10_, *formB11_, *formB12_);
   LinkBalancingWindows(*formB20_, *formB21_, *formB22_);
+  keeper1_ = std::make_unique<JobKeeper>(*formB10_, *formB11_, *formB12_);
+  keeper2_ = std::make_unique<JobKeeper>(*formB20_, *formB21_, *formB22_);
   // The coefficient-table and archive windows behind the balancing windows' buttons.
   formKft1_->SelectInto({formB10_->RadioGroup1, formB10_->RadioGroup2, formB10_->EditM1, nullptr,
                          formB10_->Edit2, formB10_->EditD1, nullptr});
@@ -98,10 +100,7 @@ AppWindows::AppWindows() {
   };
   actions.balancing = [this](bool twoPlane) {
     Meas().NeedSighting = true;
-    if (twoPlane)
-      formB20_->ShowModal();
-    else
-      formB10_->ShowModal();
+    Keeper(twoPlane).Open();
   };
   actions.charts = [this] { formIzm2_->ShowModeless(); };
   actions.coastDown = [this] { formCoast_->ShowModeless(form0_.get()); };

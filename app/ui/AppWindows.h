@@ -5,6 +5,7 @@
 #include "analysis/UnitCoast.h"
 #include "analysis/UnitIzm2.h"
 #include "app/ui/Unit0.h"
+#include "balancing/JobKeeper.h"
 #include "balancing/UnitArch1.h"
 #include "balancing/UnitArch2.h"
 #include "balancing/UnitB10.h"
@@ -49,6 +50,8 @@ class AppWindows {
   FormRig* Rig() { return formRig_.get(); }  // null with a real module
   FormIzm2& Izm2() { return *formIzm2_; }
   FormCoast& Coast() { return *formCoast_; }
+  // The journal of each mode's balancing job.
+  JobKeeper& Keeper(bool twoPlane) { return twoPlane ? *keeper2_ : *keeper1_; }
 
  private:
   // Device log of the main window, as one of the observer's views.
@@ -73,6 +76,7 @@ class AppWindows {
   std::unique_ptr<FormIzm2> formIzm2_;
   std::unique_ptr<FormCoast> formCoast_;  // beside the program's own windows
   std::unique_ptr<MainLogView> logView_;
+  std::unique_ptr<JobKeeper> keeper1_, keeper2_;
   WindowObserver observer_;
   std::unique_ptr<WidgetDialogs> dialogs_;
   DesktopShell shell_;
