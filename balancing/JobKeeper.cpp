@@ -115,8 +115,10 @@ void JobKeeper::Resume(const JobJournal& j) {
   runs_.ShowModeless(&initial_);
   RestoreRecords(j);
   AidEntries::Hub().Changed();
-  runs_.Restore(j.window, j.runs);
+  // The run window's diagrams draw the correction held; the correction window's draw the runs.
   correction_.Restore(j.correction);
+  runs_.Restore(j.window, j.runs);
+  correction_.RefreshAids();
   restoring_ = false;
   // What may come up modally waits until the windows have come up as they were.
   QTimer::singleShot(0, &runs_, [this, j] { CarryOn(j); });

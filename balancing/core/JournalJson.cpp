@@ -24,7 +24,6 @@ enum class Range {
   Real,       // coefficients, masses, radii, moments, entries
   Blades,     // a blade count as typed
   Gain,       // input-range code 0 .. 3
-  Period,     // frames per revolution
   Index,      // a position in a short list
   Code,       // an ADC code
 };
@@ -51,8 +50,6 @@ bool InRange(double v, Range r) {
       return std::fabs(v) <= 100000.0;
     case Range::Gain:
       return v >= 0.0 && v <= 3.0;
-    case Range::Period:
-      return v >= 0.0 && v <= 1e7;
     case Range::Index:
       return v >= 0.0 && v <= 16.0;
     case Range::Code:
@@ -479,7 +476,8 @@ void VisitJournal(V& v, J& j) {
   v.Obj(QStringLiteral("measurement"), [&](V& o) {
     o.Bool("NeedSighting", w.measurement.NeedSighting);
     o.Num("GainCode", w.measurement.GainCode, Range::Gain);
-    o.Num("RevPeriod", w.measurement.RevPeriod, Range::Period);
+    // Negative after a recording without marks.
+    o.Num("RevPeriod", w.measurement.RevPeriod, Range::Real);
     o.Num("AdcMean1", w.measurement.AdcMean1, Range::Code);
     o.Num("AdcMean2", w.measurement.AdcMean2, Range::Code);
   });

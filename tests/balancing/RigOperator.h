@@ -191,9 +191,23 @@ class ProgramOnRig {
     rig.SetPath(dir_->filePath("SimE154.cfg"));
     const QString why = rig.Set(rigKeys);
     QVERIFY2(why.isEmpty(), qPrintable(why));
+    SetDecimalSeparatorOverride(QLatin1Char(','));
+    Launch();
+  }
+
+  // The program ends without a word, as at a power cut, and starts again in the same working
+  // directory: windows and program-wide records are made anew, the files stay as they are.
+  void Restart() {
+    steps.Clear();
+    app_.reset();
+    CloseProgramTables();
+    Launch();
+  }
+
+ private:
+  void Launch() {
     ResetAidsInput();
     ArchPos() = ArchivePositions{};
-    SetDecimalSeparatorOverride(QLatin1Char(','));
     app_ = std::make_unique<AppWindows>();
     Svc().dialogs = &dialogs;
     Svc().clock = &clock;
@@ -210,6 +224,7 @@ class ProgramOnRig {
     QTRY_COMPARE(QApplication::activeWindow(), &app_->Main());
   }
 
+ public:
   // Call from the test's cleanup.
   void Finish() {
     const QStringList problems = steps.TakeProblems();
