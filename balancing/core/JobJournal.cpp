@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 
 #include "measurement/MeasState.h"
 #include "platform/TextFile.h"
@@ -56,6 +57,57 @@ void RestoreRecords(const JobJournal& j) {
   m.RevPeriod = j.measurement.RevPeriod;
   m.AdcMean1 = j.measurement.AdcMean1;
   m.AdcMean2 = j.measurement.AdcMean2;
+}
+
+QJsonObject JournalSummary(const JobJournal& j) {
+  const bool two = j.mode == BalancingMode::TwoPlane;
+  QJsonObject o;
+  o[QStringLiteral("mode")] = two ? 2 : 1;
+  o[QStringLiteral("version")] = j.version;
+  o[QStringLiteral("finished")] = j.finished;
+  o[QStringLiteral("changed")] = j.changed.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  o[QStringLiteral("nextStep")] = RunStepName(j.NextStep());
+  QJsonArray runs;
+  QStringList done;
+  for (const JournalRun& r : j.runs) {
+    QJsonObject run;
+    run[QStringLiteral("step")] = RunStepName(r.step);
+    run[QStringLiteral("archive")] = r.archive;
+    run[QStringLiteral("measured")] = r.measured;
+    run[QStringLiteral("success")] = r.success;
+    run[QStringLiteral("repeated")] = r.repeated;
+    run[QStringLiteral("RPM")] = r.RPM;
+    run[QStringLiteral("V1o")] = r.V1o;
+    run[QStringLiteral("F1")] = r.F1;
+    if (two) {
+      run[QStringLiteral("V2o")] = r.V2o;
+      run[QStringLiteral("F2")] = r.F2;
+    }
+    runs.append(run);
+    if (r.success && !r.repeated && !done.contains(RunStepName(r.step)))
+      done << RunStepName(r.step);
+  }
+  QStringList stepsDone;
+  for (int k = kRun0; k <= kRunC; ++k)
+    if (done.contains(RunStepName(k))) stepsDone << RunStepName(k);
+  o[QStringLiteral("stepsDone")] = QJsonArray::fromStringList(stepsDone);
+  o[QStringLiteral("runs")] = runs;
+  if (j.correction.valid) {
+    const CorrectionTexts& t = j.correction.texts;
+    QJsonObject c{{QStringLiteral("EditM1"), t.EditM1},
+                  {QStringLiteral("EditF1"), t.EditF1},
+                  {QStringLiteral("EditD1"), t.EditD1},
+                  {QStringLiteral("LabelM1"), t.LabelM1}};
+    if (two) {
+      c[QStringLiteral("EditM2")] = t.EditM2;
+      c[QStringLiteral("EditF2")] = t.EditF2;
+      c[QStringLiteral("EditD2")] = t.EditD2;
+    }
+    o[QStringLiteral("correction")] = c;
+  } else {
+    o[QStringLiteral("correction")] = QJsonValue(QJsonValue::Null);
+  }
+  return o;
 }
 
 QString JournalFileName(BalancingMode mode) {

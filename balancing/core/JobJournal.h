@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -138,6 +139,11 @@ struct JournalRead {
 };
 // Reads a journal strictly: anything missing, of the wrong kind or out of range refuses it.
 JournalRead ParseJournal(const QByteArray& bytes);
+
+// What a script or support is shown of a job: mode, finished, the time of the last change, the
+// next step, the steps done (a successful run that was not repeated), every run with its
+// values, and the correction the window holds (null without one).
+QJsonObject JournalSummary(const JobJournal& journal);
 
 // ---- Files ----
 
