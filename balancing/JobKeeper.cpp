@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QTimer>
+#include <utility>
 
 #include "balancing/AidFields.h"
 #include "balancing/CorrectionForm.h"
@@ -63,17 +64,28 @@ JobJournal JobKeeper::Capture(bool finished) const {
 
 void JobKeeper::Write(bool finished) {
   if (restoring_) return;
-  const JobJournal j = Capture(finished);
+  QByteArray bytes = JournalBytes(Capture(finished));
   if (beforeWrite) beforeWrite();
-  QString error;
-  if (WriteJournal(Path(), j, &error) || writeFailureTold_) return;
+  writer_.Post(Path(), std::move(bytes));
+  // A write that failed is known by the next change.
+  TellFailure(writer_.TakeError());
+}
+
+void JobKeeper::TellFailure(const QString& error) {
+  if (error.isEmpty() || writeFailureTold_) return;
   // The job goes on without its journal; the operator should know that a restart loses it.
   writeFailureTold_ = true;
   Svc().dialogs->Error(QStringLiteral("The job journal %1 cannot be written: %2")
                            .arg(JournalFileName(mode_), error));
 }
 
+void JobKeeper::Flush() { writer_.Flush(); }
+
 void JobKeeper::Open() {
+  // The last job's end may still be on its way to the disk.
+  QString error;
+  writer_.Flush(&error);
+  TellFailure(error);
   const QString path = Path();
   JournalRead read = ReadJournal(path);
   // A journal of the other mode under this name was not written by this program.

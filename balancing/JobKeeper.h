@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "balancing/core/JobJournal.h"
+#include "balancing/core/JournalWriter.h"
 
 namespace vintor {
 
@@ -31,6 +32,9 @@ class JobKeeper {
   // message. Then the initial-data window is shown modally, with the job taken up when asked.
   void Open();
 
+  // Waits until the journal as last changed is on the disk.
+  void Flush();
+
   // The question for an unfinished job.
   static QString ResumeQuestion(const JobJournal& journal);
 
@@ -42,6 +46,7 @@ class JobKeeper {
  private:
   JobJournal Capture(bool finished) const;
   void Write(bool finished = false);
+  void TellFailure(const QString& error);
   void Resume(const JobJournal& journal);
   void CarryOn(const JobJournal& journal);
 
@@ -51,6 +56,7 @@ class JobKeeper {
   BalancingMode mode_;
   bool restoring_ = false;
   bool writeFailureTold_ = false;  // once per job
+  JournalWriter writer_;
 };
 
 }  // namespace vintor

@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(measureNs / 1000 / std::max(killer.count[0], 1)));
     std::printf("resumed %d\n", dialogs.asked ? 1 : 0);
     std::fflush(stdout);
+    keeper.Flush();
     QFile journal(QDir::current().filePath("Job2.json"));
     if (journal.open(QIODevice::ReadOnly)) {
       const QByteArray bytes = journal.readAll();

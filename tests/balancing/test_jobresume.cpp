@@ -141,6 +141,11 @@ class TestJobResume : public QObject {
   // correction window the run brings up, if it brings one; the run must succeed.
   void Step(const JobSetup& job, const std::function<void(CorrectionForm&)>& atCorrection = {});
   bool CorrectionFollows(const JobSetup& job, int step) const;
+  // The journal as the program last changed it.
+  JournalRead Journal(bool two) {
+    p_.App().Keeper(two).Flush();
+    return ReadJournal(JournalPath(two));
+  }
   QString JournalPath(bool two) const {
     return p_.WorkFile(JournalFileName(two ? BalancingMode::TwoPlane : BalancingMode::SinglePlane));
   }
@@ -226,7 +231,10 @@ void TestJobResume::resumeAtEachStep() {
   QByteArray crash;
   QStringList before;
   QString correction;
-  const auto crashHere = [&] { crash = ReadBytes(JournalPath(two)); };
+  const auto crashHere = [&] {
+    p_.App().Keeper(two).Flush();
+    crash = ReadBytes(JournalPath(two));
+  };
   p_.Job(two, [&] {
     RunForm& w = p_.Runs(two);
     if (stop == "known road") {
@@ -297,6 +305,7 @@ void TestJobResume::resumeAtEachStep() {
   QVERIFY(!kept.journal.finished);
 
   // The program starts again on the journal it left, and F7 resumes the job.
+  p_.App().Keeper(two).Flush();  // the unwinding's own writes come first
   QVERIFY(WriteBytes(JournalPath(two), crash));
   p_.dialogs.warnings.clear();  // a light trial mass is warned about before the stop
   Restart();
@@ -322,7 +331,7 @@ void TestJobResume::resumeAtEachStep() {
                        "). Resume it?"});
   QCOMPARE(p_.dialogs.warnings, QStringList());
   // Ended with F10: nothing is offered any more.
-  QVERIFY(ReadJournal(JournalPath(two)).journal.finished);
+  QVERIFY(Journal(two).journal.finished);
 }
 
 // "New job": the old journal is kept beside the new one under its time, and the job starts as
@@ -352,7 +361,7 @@ void TestJobResume::newJobKeepsTheOldJournal() {
   const JournalRead kept = ReadJournal(p_.WorkFile("Job2_20251230_090507.json"));
   QVERIFY2(kept.Ok(), qPrintable(kept.detail));
   QCOMPARE(JournalBytes(kept.journal), JournalBytes(old));
-  const JournalRead now = ReadJournal(JournalPath(true));
+  const JournalRead now = Journal(true);
   QVERIFY(now.Ok());
   QVERIFY(now.journal.finished);
   QCOMPARE(now.journal.initial.EditM1, QString("3"));
@@ -397,7 +406,7 @@ void TestJobResume::unreadableJournalSetAside() {
                                             "starts"});
   QCOMPARE(p_.dialogs.resumeQuestions, QStringList());
   QCOMPARE(ReadBytes(p_.WorkFile(name + "_unreadable_20260108_140305.json")), bytes);
-  QVERIFY(ReadJournal(JournalPath(two)).Ok());
+  QVERIFY(Journal(two).Ok());
 }
 
 void TestJobResume::endedJobIsNotOffered_data() {
@@ -427,19 +436,19 @@ void TestJobResume::endedJobIsNotOffered() {
       QTest::keyClick(&w, Qt::Key_F10);
     }
   });
-  const JournalRead r = ReadJournal(JournalPath(two));
+  const JournalRead r = Journal(two);
   QVERIFY(r.Ok());
   QVERIFY(r.journal.finished);
   QCOMPARE(r.journal.runs.size(), size_t(1));
   // Kept for the report until the next job's Continue replaces it.
   p_.Job(two, [&] { QTest::keyClick(&p_.Initial(two), Qt::Key_F10); });
   QCOMPARE(p_.dialogs.resumeQuestions, QStringList());
-  QCOMPARE(ReadJournal(JournalPath(two)).journal.runs.size(), size_t(1));
+  QCOMPARE(Journal(two).journal.runs.size(), size_t(1));
   p_.Job(two, [&] {
     p_.EnterNewRotor(job);
     QTest::keyClick(&p_.Runs(two), Qt::Key_F10);
   });
-  QCOMPARE(ReadJournal(JournalPath(two)).journal.runs.size(), size_t(0));
+  QCOMPARE(Journal(two).journal.runs.size(), size_t(0));
   QCOMPARE(QDir(p_.WorkFile(".")).entryList({"Job*"}),
            QStringList{QFileInfo(JournalPath(two)).fileName()});
 }
