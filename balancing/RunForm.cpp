@@ -70,7 +70,7 @@ QPushButton* StepButton(QWidget* parent, const QString& name, const QString& cap
 
 RunForm::RunForm(QWidget* parent, const RunFormTable& table)
     : KitDialog(parent, table.name, table.caption), mode_(table.mode), seq_(table.mode) {
-  resize(1180, 780);
+  resize(1180, 680);
 
   auto* stepsColumn = new QVBoxLayout;
   for (int k = kRun0; k <= kRunC; ++k)
@@ -123,7 +123,8 @@ RunForm::RunForm(QWidget* parent, const RunFormTable& table)
   new QVBoxLayout(AidArea);
   AidArea->hide();
   Polar = new PolarPanel(AidArea, mode_ == BalancingMode::TwoPlane ? 2 : 1, Qt::Vertical);
-  Polar->SetMinimumChartSide(320);
+  // Two charts one over the other within the same height.
+  Polar->SetMinimumChartSide(mode_ == BalancingMode::TwoPlane ? 290 : 320);
   AidArea->layout()->setContentsMargins(0, 0, 0, 0);
   AidArea->layout()->addWidget(Polar);
   AidArea->setFixedWidth(330);
@@ -210,10 +211,13 @@ QWidget* RunForm::MakeStep(int k, const RunFormTable& table) {
   };
   channelRow(1, QStringLiteral("1"), s.EditV1, s.EditF1, s.UnitV1);
   if (two) channelRow(2, QStringLiteral("2"), s.EditV2, s.EditF2, s.UnitV2);
+  // Beside the speed rather than under the values: four groups and the polar diagrams must fit
+  // the height a laptop screen leaves.
   auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
   buttons->addWidget(s.run);
   buttons->addWidget(s.leave);
-  grid->addLayout(buttons, 3, 0, 1, 6);
+  grid->addLayout(buttons, 0, 3, 1, 5);
   grid->setColumnStretch(7, 1);
   return g;
 }
