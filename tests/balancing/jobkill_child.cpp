@@ -45,10 +45,12 @@ struct Killer {
   int n = 0;
   int delayUs = 0;
   int count[3] = {0, 0, 0};  // measure, write, run
+  bool armed = false;
 
   void Note(int kind, const char* name) {
     if (++count[kind] != n || event != QLatin1String(name)) return;
     if (delayUs == 0) ::kill(::getpid(), SIGKILL);
+    armed = true;
     // The program goes on meanwhile: the kill lands wherever it is then.
     std::thread([us = delayUs] {
       std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -188,6 +190,8 @@ int main(int argc, char** argv) {
   QTimer::singleShot(0, [&] {
     app.Main().PageControl1->setCurrentIndex(1);
     QTest::keyClick(&app.Main(), Qt::Key_F7);
+    // A kill on its way lands before the program could end of its own accord.
+    while (killer.armed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::printf("counts measures=%d writes=%d runs=%d measure_us=%lld\n", killer.count[0],
                 killer.count[1], killer.count[2],
                 static_cast<long long>(measureNs / 1000 / std::max(killer.count[0], 1)));
