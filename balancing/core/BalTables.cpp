@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "balancing/core/BalTableModel.h"
+#include "balancing/core/JobJournal.h"
 #include "balancing/core/SystemDates.h"
 #include "base/Formatting.h"
 #include "platform/TextFile.h"
@@ -156,6 +157,15 @@ std::vector<KeptFile> TableFilesOf(const QString& workDir) {
     files.push_back({path, what});
     files.push_back({path + QStringLiteral("-journal"), what + QStringLiteral(" (its journal)")});
   }
+  return files;
+}
+
+std::vector<KeptFile> KeptFilesOf(const QString& workDir) {
+  std::vector<KeptFile> files = TableFilesOf(workDir);
+  for (BalancingMode mode : {BalancingMode::SinglePlane, BalancingMode::TwoPlane})
+    files.push_back({JournalPath(workDir, mode),
+                     QStringLiteral("the balancing job journal %1 of the working directory")
+                         .arg(JournalFileName(mode))});
   return files;
 }
 

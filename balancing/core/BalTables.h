@@ -58,6 +58,8 @@ const TableShape& ShapeOf(TableKind kind);
 // The table files of a working directory, with SQLite's journals beside them: nothing the
 // program writes may take their place.
 std::vector<KeptFile> TableFilesOf(const QString& workDir);
+// The table files and the balancing job journals: a job written over is lost.
+std::vector<KeptFile> KeptFilesOf(const QString& workDir);
 
 // The archives' Date field is stored as text: "yyyy-MM-dd HH:mm:ss".
 QString ArchiveDateText(const QDateTime& when);
