@@ -71,7 +71,10 @@ Weighted SolveWeighted(const std::array<std::vector<Z>, kLsMaxPlanes>& a, const 
   const double prod = r11 * r22;
   const double big2 = 0.5 * (sum + std::sqrt(std::max(0.0, (sum - 2 * prod) * (sum + 2 * prod))));
   out.condition = prod > 0.0 ? big2 / prod : std::numeric_limits<double>::infinity();
-  if (!(out.condition < kSingularCondition)) return out;
+  if (!(out.condition < kSingularCondition)) {
+    out.condition = std::numeric_limits<double>::infinity();
+    return out;
+  }
   for (Z& v : q2) v /= r22;
   const Z y2 = -dot(q2, bs);
   out.x[1] = y2 / r22;
