@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
@@ -16,6 +17,7 @@ class TestBalanceLsCli : public QObject {
   void sameAsOneSpeedCommands_data();
   void sameAsOneSpeedCommands();
   void minimax();
+  void savedRotorNeedsNoTrialRuns();
   void badArguments_data();
   void badArguments();
 };
@@ -231,6 +233,67 @@ void TestBalanceLsCli::minimax() {
   double largest = 0;
   for (const auto& v : residual) largest = std::max(largest, v.toDouble());
   QCOMPARE(largest, worst);
+}
+
+// A job with trial runs saves its coefficients under a rotor name; a later job on that rotor
+// gives Run#0 alone and gets the same correction, trial masses and radii from the record.
+void TestBalanceLsCli::savedRotorNeedsNoTrialRuns() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QStringList trialRuns = {"--run0", "4.4@61,2.7@208,3@10,2@30",
+                                 "--run1", "6.9@95,3.3@170,4@40,1@90",
+                                 "--run2", "3.8@12,5.6@251,2@0,4@120"};
+  const QStringList first = QStringList{"balance-ls", "--planes", "2"} << trialRuns
+                                                                       << "--trial-mass1"
+                                                                       << "15"
+                                                                       << "--trial-mass2"
+                                                                       << "9"
+                                                                       << "--radius1"
+                                                                       << "100"
+                                                                       << "--save"
+                                                                       << "Fan 3"
+                                                                       << "--speeds"
+                                                                       << "1000,1500";
+  const auto saved = RunCli(first, dir.path());
+  QCOMPARE(saved.exitCode, 0);
+  QCOMPARE(saved.json.value("record").toInt(), 1);
+
+  const auto later = RunCli(
+      {"balance-ls", "--planes", "2", "--run0", "4.4@61,2.7@208,3@10,2@30", "--rotor", "Fan 3"},
+      dir.path());
+  QCOMPARE(later.exitCode, 0);
+  QCOMPARE(later.json.value("rotor").toString(), QStringLiteral("Fan 3"));
+  for (const char* f : {"EditM1", "EditF1", "EditM2", "EditF2", "EditD1", "EditD2", "LabelM1"})
+    QCOMPARE(later.json.value(f), saved.json.value(f));
+  QCOMPARE(later.json.value("worstResidual"), saved.json.value("worstResidual"));
+
+  const auto list = RunCli({"coeffs", "list", "--mode", "ms"}, dir.path());
+  QCOMPARE(list.exitCode, 0);
+  const QJsonObject record = QJsonDocument::fromJson(list.out).object();
+  QCOMPARE(record.value("Name").toString(), QStringLiteral("Fan 3"));
+  QCOMPARE(record.value("Speeds").toString(), QStringLiteral("1000;1500"));
+  QCOMPARE(record.value("Channels").toDouble(), 2.0);
+  QCOMPARE(record.value("Coeffs").toString().count(';'), 3);
+
+  const auto missing = RunCli(
+      {"balance-ls", "--planes", "2", "--run0", "4.4@61,2.7@208,3@10,2@30", "--rotor", "Fan 4"},
+      dir.path());
+  QCOMPARE(missing.exitCode, 1);
+  QVERIFY(missing.err.contains("no rotor named \"Fan 4\""));
+  const QStringList wrong[] = {
+      {"balance-ls", "--planes", "2", "--run0", "4.4@61,2.7@208,3@10", "--rotor", "Fan 3"},
+      {"balance-ls", "--planes", "1", "--run0", "4.4@61,2.7@208,3@10,2@30", "--rotor", "Fan 3"},
+      {"balance-ls", "--planes", "2", "--run0", "4.4@61,2.7@208,3@10,2@30", "--rotor", "Fan 3",
+       "--trial-mass1", "3"},
+      QStringList(first).mid(0, first.size() - 2),                      // --save without speeds
+      QStringList(first).mid(0, first.size() - 1) << "1000,1500,2000",  // six points, four runs
+      {"coeffs", "add", "--mode", "ms", "Name=X", "Planes=1", "Channels=1", "Speeds=900",
+       "Coeffs=1"}};
+  for (const QStringList& args : wrong) {
+    const auto r = RunCli(args, dir.path());
+    QVERIFY2(r.exitCode == 2, qPrintable(args.join(' ') + " " + r.err));
+  }
+  QCOMPARE(RunCli({"coeffs", "list", "--mode", "ms"}, dir.path()).out.count('\n'), 1);
 }
 
 void TestBalanceLsCli::badArguments_data() {
