@@ -19,17 +19,22 @@ QString MsPointName(const MsPoint& p) {
   return QStringLiteral("Ch%1 %2").arg(p.channel).arg(FormatPicture(p.rpm, 0));
 }
 
+QString SpeedsProblem(const std::vector<double>& speeds) {
+  if (speeds.empty() || static_cast<int>(speeds.size()) > kMsMaxSpeeds)
+    return QStringLiteral("one to %1 speeds are needed").arg(kMsMaxSpeeds);
+  for (size_t i = 0; i < speeds.size(); ++i) {
+    if (!(speeds[i] > 0.0) || !std::isfinite(speeds[i]))
+      return QStringLiteral("a speed that is not above 0");
+    for (size_t k = 0; k < i; ++k)
+      if (speeds[k] == speeds[i]) return QStringLiteral("a speed given twice");
+  }
+  return QString();
+}
+
 QString MsRotorProblem(const MsRotor& r) {
   if (r.planes != 1 && r.planes != 2) return QStringLiteral("planes must be 1 or 2");
   if (r.channels != 1 && r.channels != 2) return QStringLiteral("channels must be 1 or 2");
-  if (r.speeds.empty() || static_cast<int>(r.speeds.size()) > kMsMaxSpeeds)
-    return QStringLiteral("one to %1 speeds are needed").arg(kMsMaxSpeeds);
-  for (size_t i = 0; i < r.speeds.size(); ++i) {
-    if (!(r.speeds[i] > 0.0) || !std::isfinite(r.speeds[i]))
-      return QStringLiteral("a speed that is not above 0");
-    for (size_t k = 0; k < i; ++k)
-      if (r.speeds[k] == r.speeds[i]) return QStringLiteral("a speed given twice");
-  }
+  if (const QString bad = SpeedsProblem(r.speeds); !bad.isEmpty()) return bad;
   if (r.Points() < r.planes) return QStringLiteral("fewer points than planes");
   for (double v : {r.TrialM1, r.TrialM2, r.PlaceRadius1, r.PlaceRadius2})
     if (!(v >= 0.0) || !std::isfinite(v)) return QStringLiteral("a negative mass or radius");

@@ -39,6 +39,9 @@ std::vector<MsPoint> MsPoints(int channels, const std::vector<double>& speeds);
 // "Ch1 1500" (the column heading of a point).
 QString MsPointName(const MsPoint& p);
 
+// What is wrong with a speed list ("" when it can be used): one to eight distinct speeds above 0.
+QString SpeedsProblem(const std::vector<double>& speeds);
+
 // What is wrong with a rotor's description ("" when it can be used): planes and channels 1 or 2,
 // one to eight distinct speeds above 0, at least as many points as planes, masses and radii not
 // negative, a blade count of 0 or more than 2, and (when known) one coefficient per plane and
