@@ -10,6 +10,7 @@
 #include "measurement/MeasState.h"
 #include "platform/Services.h"
 #include "platform/SimAdc.h"
+#include "platform/SimRig.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
@@ -44,6 +45,8 @@ AppWindows::AppWindows() {
   formArch2_ = std::make_unique<FormArch2>(form0_.get());
   formAbout_ = std::make_unique<FormAbout>(form0_.get());
   formIzm2_ = std::make_unique<FormIzm2>(form0_.get());
+  formBMS_ = std::make_unique<MultiSpeedForm>(form0_.get());
+  formKftMS_ = std::make_unique<MsRotorTableForm>(form0_.get());
 
   dialogs_ = std::make_unique<WidgetDialogs>(nsoForm_.get());
   Svc().dialogs = dialogs_.get();
@@ -54,6 +57,7 @@ AppWindows::AppWindows() {
   observer_.Add(formB11_.get());
   observer_.Add(formB21_.get());
   observer_.Add(formIzm2_.get());
+  observer_.Add(formBMS_.get());
   LinkBalancingWindows(*formB10_, *formB11_, *formB12_);
   LinkBalancingWindows(*formB20_, *formB21_, *formB22_);
   // The coefficient-table and archive windows behind the balancing windows' buttons.
@@ -69,6 +73,16 @@ AppWindows::AppWindows() {
   formB22_->addArchiveRecord = [this] { formArch2_->ShowAfterAdding(formB22_.get()); };
   formB11_->viewArchives = [this] { formArch1_->ShowForBrowsing(false, formB11_.get()); };
   formB21_->viewArchives = [this] { formArch2_->ShowForBrowsing(false, formB21_.get()); };
+  formBMS_->selectRotor = [this] { formKftMS_->ShowForSelection(); };
+  formKftMS_->selected = [this](const MsRotor& rotor) { formBMS_->SelectRotor(rotor); };
+  formB10_->openMultiSpeed = [this] {
+    const InitialDataEntries entries = formB10_->Entries();
+    formBMS_->OpenForPlanes(1, &entries);
+  };
+  formB20_->openMultiSpeed = [this] {
+    const InitialDataEntries entries = formB20_->Entries();
+    formBMS_->OpenForPlanes(2, &entries);
+  };
   SetObserver(&observer_);
 
   BindCycleAcquisition([] { AdcAcquire(); });
@@ -100,12 +114,28 @@ AppWindows::AppWindows() {
       formB10_->ShowModal();
   };
   actions.charts = [this] { formIzm2_->ShowModeless(); };
+  actions.multiSpeed = [this](bool twoPlane) {
+    Meas().NeedSighting = true;
+    formBMS_->OpenForPlanes(twoPlane ? 2 : 1);
+  };
   form0_->SetActions(actions);
 
   // Last of the windows: shown beside the main window after its first showing.
   if (SimulatedModuleInUse()) {
     formRig_ = std::make_unique<FormRig>(form0_.get());
     formRig_->Accompany(form0_.get());
+    // The multi-speed window sets the rig's speed for each measurement, as an operator would.
+    formBMS_->setRigSpeed = [this](double rpm) {
+      SimRig rig;
+      QString error;
+      const QString path =
+          JoinPath(Paths().WorkDir, QString::fromLatin1(SimAdcLibrary::kDefaultFile));
+      QString why =
+          rig.Load(path, &error) ? rig.Set(QStringLiteral("rpm"), FormatSimNumber(rpm)) : error;
+      if (why.isEmpty() && !rig.Save(&error)) why = error;
+      if (!why.isEmpty()) Svc().dialogs->Error(why);
+      formRig_->Reload();
+    };
   }
 }
 

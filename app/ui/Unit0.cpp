@@ -33,8 +33,8 @@ QPushButton* MainButton(const QString& name, const QString& caption, QWidget* pa
   return MakeBoldButton(parent, name, caption, 40);
 }
 
-// A set-up picture on the left, the five buttons stacked on the right.
-QWidget* MakeRigTab(QLabel*& image, const QPixmap& picture, QPushButton* const (&buttons)[5]) {
+// A set-up picture on the left, the buttons stacked on the right.
+QWidget* MakeRigTab(QLabel*& image, const QPixmap& picture, QPushButton* const (&buttons)[6]) {
   auto* tab = new QWidget;
   image = new QLabel(tab);
   image->setPixmap(picture);
@@ -84,16 +84,18 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   Button1 = MainButton("Button1", "F6 - Reports", this);
   Button2 = MainButton("Button2", "F7 - Balancing ", this);
   Button4 = MainButton("Button4", "F8 - Charts", this);
+  Button15 = MainButton("Button15", "F11 - Multi-speed", this);
+  Button16 = MainButton("Button16", "F11 - Multi-speed", this);
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setFocusPolicy(Qt::NoFocus);
-  PageControl1->addTab(
-      MakeRigTab(Image1, SinglePlaneRigPicture(), {Button13, Button11, Button6, Button7, Button8}),
-      QStringLiteral("F2 - Single-plane"));
-  PageControl1->addTab(
-      MakeRigTab(Image2, TwoPlaneRigPicture(), {Button14, Button12, Button1, Button2, Button4}),
-      QStringLiteral("F3 - Two-plane"));
+  PageControl1->addTab(MakeRigTab(Image1, SinglePlaneRigPicture(),
+                                  {Button13, Button11, Button6, Button7, Button8, Button15}),
+                       QStringLiteral("F2 - Single-plane"));
+  PageControl1->addTab(MakeRigTab(Image2, TwoPlaneRigPicture(),
+                                  {Button14, Button12, Button1, Button2, Button4, Button16}),
+                       QStringLiteral("F3 - Two-plane"));
   Image1->setObjectName(QStringLiteral("Image1"));
   Image2->setObjectName(QStringLiteral("Image2"));
 
@@ -216,6 +218,12 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   connect(Button4, &QPushButton::clicked, this, [this] {
     if (actions_.charts) actions_.charts();
   });
+  connect(Button15, &QPushButton::clicked, this, [this] {
+    if (actions_.multiSpeed) actions_.multiSpeed(false);
+  });
+  connect(Button16, &QPushButton::clicked, this, [this] {
+    if (actions_.multiSpeed) actions_.multiSpeed(true);
+  });
   connect(Button9, &QPushButton::clicked, this, &Form0::Button9Click);
   connect(Button10, &QPushButton::clicked, this, &Form0::Button10Click);
   connect(Button5, &QPushButton::clicked, this, &QWidget::close);
@@ -231,6 +239,7 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
       .On(Qt::Key_F6, [this] { ClickOnTab(Button6, Button1); })
       .On(Qt::Key_F7, [this] { ClickOnTab(Button7, Button2); })
       .On(Qt::Key_F8, [this] { ClickOnTab(Button8, Button4); })
+      .On(Qt::Key_F11, [this] { ClickOnTab(Button15, Button16); })
       .Click(Qt::Key_F10, Button5);
 }
 

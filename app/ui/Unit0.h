@@ -29,6 +29,7 @@ class Form0 : public QWidget {
     std::function<void(bool twoPlane)> reports;
     std::function<void(bool twoPlane)> balancing;
     std::function<void()> charts;
+    std::function<void(bool twoPlane)> multiSpeed;
   };
 
   explicit Form0(QWidget* parent = nullptr);
@@ -42,6 +43,7 @@ class Form0 : public QWidget {
   QPushButton* Button6;
   QPushButton* Button7;
   QPushButton* Button8;
+  QPushButton* Button15;  // "F11 - Multi-speed", beside the tab's specified buttons
   // Two-plane tab.
   QLabel* Image2;
   QPushButton* Button14;
@@ -49,6 +51,7 @@ class Form0 : public QWidget {
   QPushButton* Button1;
   QPushButton* Button2;
   QPushButton* Button4;
+  QPushButton* Button16;  // "F11 - Multi-speed"
   // Settings tab.
   QGroupBox* GroupBox1;
   QGroupBox* GroupBox2;
