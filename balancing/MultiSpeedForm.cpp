@@ -222,7 +222,11 @@ void MultiSpeedForm::ApplyChoices() {
   RadioPlanes->setEnabled(editing && !select);
   RadioChannels->setEnabled(editing && !select);
   EditSpeeds->setEnabled(editing && !select);
-  if (!select) LabelRotor->clear();
+  if (!select) {
+    // "New rotor" forgets the pick: "Select rotor" asks for one again.
+    LabelRotor->clear();
+    selected_.reset();
+  }
   for (QLineEdit* e : {EditM1, EditD1, EditM2, EditD2}) {
     const bool used = grams && (two || (e != EditM2 && e != EditD2));
     if (!used) e->setText(kNoData);

@@ -20,6 +20,11 @@ BalancingMode ModeOf(int planes) {
   return planes == 2 ? BalancingMode::TwoPlane : BalancingMode::SinglePlane;
 }
 
+// A rotor picked with "Select" that this job can balance: known coefficients, as many planes.
+bool Usable(const MsEntries& e) {
+  return e.selected && e.selected->Known() && e.selected->planes == e.planes;
+}
+
 // The trial masses, blades and radii through the one-speed checks, on a balancing input of
 // their own: the one-speed windows' values stay as they were.
 bool CheckLikeOneSpeed(const MsEntries& e, const std::function<void(const QString&)>& warn,
@@ -29,7 +34,7 @@ bool CheckLikeOneSpeed(const MsEntries& e, const std::function<void(const QStrin
   BalInput() = BalancingInput{};
   InitialDataEntries entries = e.base;
   bool ok = true;
-  if (entries.selectRotor && !(e.selected && e.selected->Known())) {
+  if (entries.selectRotor && !Usable(e)) {
     warn(InitialDataTableOf(mode).selectMessage);
     ok = false;
   }
@@ -110,7 +115,7 @@ std::optional<MsJobSetup> CheckMsInitialData(const MsEntries& e,
   r.channels = e.channels;
   bool ok = CheckLikeOneSpeed(e, warn, r);
 
-  const bool selected = e.base.selectRotor && e.selected && e.selected->Known();
+  const bool selected = e.base.selectRotor && Usable(e);
   if (selected) {
     // The stored coefficients hold at the stored points only.
     r.name = e.selected->name;

@@ -121,6 +121,16 @@ void TestMultiSpeedJob::initialDataChecks_data() {
   select1.base.selectRotor = true;
   QTest::newRow("one plane, no rotor picked")
       << select1 << QStringList{"Select primary or repeated balancing"};
+  // A rotor of one plane cannot serve a job of two.
+  static MsRotor onePlane;
+  onePlane.planes = 1;
+  onePlane.channels = 2;
+  onePlane.speeds = {1000};
+  onePlane.coeffs[0] = {{1, 0}, {0, 1}};
+  MsEntries other = Entries(2, "1000");
+  other.base.selectRotor = true;
+  other.selected = &onePlane;
+  QTest::newRow("rotor of another plane count") << other << QStringList{"Select new rotor"};
   MsEntries blades = Entries(2, "1000");
   blades.base.blades = true;
   blades.base.Edit2 = "2";
