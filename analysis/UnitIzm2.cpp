@@ -244,6 +244,8 @@ FormIzm2::FormIzm2(QWidget* parent)
     l->addStretch();
   }
   for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox4}) c->setMinimumWidth(70);
+  ButtonCoast = MakeButton(this, "ButtonCoast", "Run-up / coast-down");
+  PageControl1->setCornerWidget(ButtonCoast, Qt::TopRightCorner);
 
   // Charts.
   Chart1 = new SignalChart(QStringLiteral("Vibration  - channel 1 & 2 (mm/sec) "));
@@ -300,6 +302,9 @@ FormIzm2::FormIzm2(QWidget* parent)
 
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
     if (!showing_) PageControl1Change();
+  });
+  connect(ButtonCoast, &QPushButton::clicked, this, [this] {
+    if (showCoastDown) showCoastDown();
   });
   connect(Button1, &QPushButton::clicked, this, &FormIzm2::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &FormIzm2::Button2Click);

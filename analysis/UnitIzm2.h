@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "kit/WindowKit.h"
 #include "measurement/Broadband.h"
 #include "measurement/MeasObserver.h"
@@ -63,6 +65,9 @@ class FormIzm2 : public KitDialog, public MeasObserver {
   QWidget* Panel2;
   QSlider* TrackBar1;  // Begin
   QSlider* TrackBar2;  // End
+  // Beside the tabs: opens the "Run-up / coast-down" window through showCoastDown.
+  QPushButton* ButtonCoast;
+  std::function<void()> showCoastDown;
 
   // A run is recording or measuring (a second one never starts meanwhile).
   bool Running() const { return running_; }

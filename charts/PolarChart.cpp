@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "charts/PaintKit.h"
 #include "platform/DecimalSeparator.h"
 
 namespace vintor {
@@ -82,13 +83,6 @@ struct Frame {
     return centre + Dir(angle) * (radius + extra);
   }
 };
-
-QFont FontOf(double px, bool bold = false) {
-  QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(std::max(7, static_cast<int>(std::lround(px))));
-  f.setBold(bold);
-  return f;
-}
 
 // Labels placed so far; a new one steps sideways until it overlaps none.
 class LabelPlacer {

@@ -9,7 +9,10 @@ add_library(vintor_measurement STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/Spectrum.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Spectrum.h
   ${CMAKE_CURRENT_SOURCE_DIR}/Broadband.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Broadband.h
   ${CMAKE_CURRENT_SOURCE_DIR}/MeasCycle.cpp ${CMAKE_CURRENT_SOURCE_DIR}/MeasCycle.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/MeasCycleDefault.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/MeasCycleDefault.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/SpeedTracking.cpp ${CMAKE_CURRENT_SOURCE_DIR}/SpeedTracking.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/CriticalSpeeds.cpp ${CMAKE_CURRENT_SOURCE_DIR}/CriticalSpeeds.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/CoastDown.cpp ${CMAKE_CURRENT_SOURCE_DIR}/CoastDown.h)
 target_include_directories(vintor_measurement PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(vintor_measurement PUBLIC vintor_state vintor_base Qt6::Core vintor_options)
 # The loops over frames are written for the vectoriser (fixed-length chunks, no early exit, no

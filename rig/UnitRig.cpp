@@ -49,6 +49,13 @@ const QString kWrongBlade =
 const QString kWrongRadius = QStringLiteral(
     "Wrong radius! Enter mm above 0, or leave the field empty for the plane's radius.");
 const QString kNoMassChosen = QStringLiteral("Choose the mass to remove in the list first.");
+const QString kWrongEndSpeed = QStringLiteral(
+    "Wrong end speed! Enter rev/min from 0 to 60000, or leave the field empty for a steady "
+    "speed.");
+const QString kWrongRampTime = QStringLiteral("Wrong ramp time! Enter seconds, 0 or more.");
+const QString kWrongResonance = QStringLiteral(
+    "Wrong resonance! Enter the critical speed in rev/min from 0 to 60000 (empty or 0: none) "
+    "and the damping ratio from 0.001 to 10.");
 
 constexpr int kTachoWorking = 0, kTachoNoSignal = 1, kTachoBounce = 2;
 constexpr int kModuleConnected = 0, kModuleDisconnected = 1;
@@ -166,6 +173,38 @@ FormRig::FormRig(QWidget* parent)
                                {QStringLiteral("Connected"), QStringLiteral("Disconnected")},
                                kModuleConnected);
 
+  // Speed change and resonances.
+  auto* profile = MakeGroup(this, QStringLiteral("GroupProfile"),
+                            QStringLiteral("Speed change and resonances"));
+  EditRpmEnd = Field(profile, QStringLiteral("EditRpmEnd"), 60);
+  EditRampTime = Field(profile, QStringLiteral("EditRampTime"), 40);
+  ComboRampShape = MakeCombo(profile, QStringLiteral("ComboRampShape"),
+                             {QStringLiteral("evenly"), QStringLiteral("coasting")}, false);
+  auto* profileGrid = new QGridLayout(profile);
+  profileGrid->setContentsMargins(9, 4, 9, 4);
+  auto* rampRow = new QHBoxLayout;
+  rampRow->addWidget(new QLabel(QStringLiteral("Each recording to"), profile));
+  rampRow->addWidget(EditRpmEnd);
+  rampRow->addWidget(new QLabel(QStringLiteral("rev/min in"), profile));
+  rampRow->addWidget(EditRampTime);
+  rampRow->addWidget(new QLabel(QStringLiteral("s,"), profile));
+  rampRow->addWidget(ComboRampShape);
+  rampRow->addStretch();
+  profileGrid->addLayout(rampRow, 0, 0);
+  for (int b = 0; b < 2; ++b) {
+    const QString n = QString::number(b + 1);
+    EditResonance[b] = Field(profile, QStringLiteral("EditResonance") + n, 60);
+    EditDamping[b] = Field(profile, QStringLiteral("EditDamping") + n, 45);
+    auto* row = new QHBoxLayout;
+    row->addWidget(
+        new QLabel(QStringLiteral("Bearing ") + n + QStringLiteral(" resonance at"), profile));
+    row->addWidget(EditResonance[b]);
+    row->addWidget(new QLabel(QStringLiteral("rev/min, damping"), profile));
+    row->addWidget(EditDamping[b]);
+    row->addStretch();
+    profileGrid->addLayout(row, 1 + b, 0);
+  }
+
   // Planes.
   auto* planes = new QHBoxLayout;
   for (int j = 0; j < 2; ++j) {
@@ -255,6 +294,7 @@ FormRig::FormRig(QWidget* parent)
   for (int ch = 0; ch < 2; ++ch) {
     LabelVibration[ch] =
         MakeLabel(vibration, QStringLiteral("LabelVibration%1").arg(ch + 1), kNoData);
+    LabelVibration[ch]->setWordWrap(true);
     vibrationRow->addWidget(LabelVibration[ch], 1);
   }
   LabelFile = MakeLabel(this, QStringLiteral("LabelFile"), QString());
@@ -270,6 +310,7 @@ FormRig::FormRig(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addLayout(top);
+  layout->addWidget(profile);
   layout->addLayout(planes, 1);
   layout->addWidget(attach);
   layout->addWidget(vibration);
@@ -278,8 +319,13 @@ FormRig::FormRig(QWidget* parent)
   setTabOrder(EditRpm, EditNoise);
   setTabOrder(EditNoise, GroupTacho->Item(0));
   setTabOrder(GroupTacho->Item(0), GroupModule->Item(0));
-  setTabOrder(GroupModule->Item(0), EditUnbalance[0]);
-  QWidget* previous = EditUnbalance[0];
+  QWidget* previous = GroupModule->Item(0);
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           EditRpmEnd, EditRampTime, ComboRampShape, EditResonance[0], EditDamping[0],
+           EditResonance[1], EditDamping[1], EditUnbalance[0]}) {
+    setTabOrder(previous, w);
+    previous = w;
+  }
   for (int j = 0; j < 2; ++j) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{EditUnbalance[j], EditUnbalanceAngle[j], ListMasses[j],
@@ -297,6 +343,12 @@ FormRig::FormRig(QWidget* parent)
 
   connect(EditRpm, &QLineEdit::editingFinished, this, &FormRig::EditRpmExit);
   connect(EditNoise, &QLineEdit::editingFinished, this, &FormRig::EditNoiseExit);
+  connect(EditRpmEnd, &QLineEdit::editingFinished, this, &FormRig::EditRpmEndExit);
+  connect(EditRampTime, &QLineEdit::editingFinished, this, &FormRig::EditRampTimeExit);
+  connect(ComboRampShape, &QComboBox::currentIndexChanged, this, &FormRig::ComboRampShapeChosen);
+  for (int b = 0; b < 2; ++b)
+    for (QLineEdit* e : {EditResonance[b], EditDamping[b]})
+      connect(e, &QLineEdit::editingFinished, this, [this, b] { EditResonanceExit(b + 1); });
   for (int j = 0; j < 2; ++j) {
     for (QLineEdit* e : {EditUnbalance[j], EditUnbalanceAngle[j]})
       connect(e, &QLineEdit::editingFinished, this, [this, j] { EditUnbalanceExit(j + 1); });
@@ -371,6 +423,13 @@ void FormRig::Show(const SimRig& rig, const QString& error) {
                                                                    : kTachoWorking);
   GroupModule->SetItemIndex(c.ModuleSlot >= kAdcVirtualSlots ? kModuleDisconnected
                                                              : kModuleConnected);
+  set(EditRpmEnd, c.RpmEnd < 0 ? QString() : Shown(c.RpmEnd));
+  set(EditRampTime, Shown(c.RampTime));
+  ComboRampShape->setCurrentIndex(c.RampShape == SimRampShape::Coast ? 1 : 0);
+  for (int b = 0; b < 2; ++b) {
+    set(EditResonance[b], c.Resonance[b].Rpm > 0 ? Shown(c.Resonance[b].Rpm) : QString());
+    set(EditDamping[b], Shown(c.Resonance[b].Damping));
+  }
   for (int j = 0; j < 2; ++j) {
     const SimPlane& p = c.Plane[j];
     set(EditUnbalance[j], Shown(p.Unbalance.Amount));
@@ -390,9 +449,14 @@ void FormRig::Show(const SimRig& rig, const QString& error) {
     LabelTotal[j]->setText(QStringLiteral("Total unbalance: ") +
                            Vector(SimPlaneUnbalance(c, j), QStringLiteral("g\u00B7mm"), false));
   }
-  for (int ch = 0; ch < 2; ++ch)
-    LabelVibration[ch]->setText(QStringLiteral("Channel %1: ").arg(ch + 1) +
-                                Vector(SimVibration1x(c, ch), QStringLiteral("mm/s"), true));
+  for (int ch = 0; ch < 2; ++ch) {
+    QString text = QStringLiteral("Channel %1: ").arg(ch + 1) +
+                   Vector(SimVibration1x(c, ch), QStringLiteral("mm/s"), true);
+    if (c.RpmEnd >= 0)
+      text += QStringLiteral(";\nat the end speed ") +
+              Vector(SimVibration1xAt(c, ch, c.RpmEnd), QStringLiteral("mm/s"), true);
+    LabelVibration[ch]->setText(text);
+  }
   // What the simulator skips in the file is worth knowing; the first line of it says where.
   QString file = FilePath();
   if (!error.isEmpty())
@@ -437,6 +501,60 @@ void FormRig::EditNoiseExit() {
     if (!ok) return kWrongNoise;
     QString refused = rig.Set("ch1_noise", FormatSimNumber(noise));
     if (refused.isEmpty()) refused = rig.Set("ch2_noise", FormatSimNumber(noise));
+    return refused;
+  });
+}
+
+void FormRig::EditRpmEndExit() {
+  if (showing_ || busy_ || !Changed(EditRpmEnd)) return;
+  const bool steady = EditRpmEnd->text().trimmed().isEmpty();
+  double rpm = 0;
+  const bool ok = steady || (ReadNumber(EditRpmEnd, &rpm) && rpm >= 0 && rpm <= 60000);
+  Change([&](SimRig& rig) {
+    if (!ok) return kWrongEndSpeed;
+    return rig.Set("rpm_end", steady ? QString() : FormatSimNumber(rpm));
+  });
+}
+
+void FormRig::EditRampTimeExit() {
+  if (showing_ || busy_ || !Changed(EditRampTime)) return;
+  const bool fallback = EditRampTime->text().trimmed().isEmpty();
+  double seconds = 0;
+  const bool ok =
+      fallback || (ReadNumber(EditRampTime, &seconds) && seconds >= 0 && seconds <= kBig);
+  Change([&](SimRig& rig) {
+    if (!ok) return kWrongRampTime;
+    return rig.Set("ramp_time", fallback ? QString() : FormatSimNumber(seconds));
+  });
+}
+
+void FormRig::ComboRampShapeChosen(int index) {
+  if (showing_ || busy_) return;
+  // Evenly is the default: the key goes.
+  Change([&](SimRig& rig) {
+    return rig.Set("ramp_shape", index == 1 ? SimRampShapeName(SimRampShape::Coast) : QString());
+  });
+}
+
+void FormRig::EditResonanceExit(int bearing) {
+  const int b = bearing - 1;
+  const bool speedChanged = Changed(EditResonance[b]), dampingChanged = Changed(EditDamping[b]);
+  if (showing_ || busy_ || !(speedChanged || dampingChanged)) return;
+  // An empty field takes its key out: no resonance, the usual damping.
+  const bool none = EditResonance[b]->text().trimmed().isEmpty();
+  const bool usual = EditDamping[b]->text().trimmed().isEmpty();
+  double rpm = 0, zeta = 0;
+  const bool ok = (none || (ReadNumber(EditResonance[b], &rpm) && rpm >= 0 && rpm <= 60000)) &&
+                  (usual || (ReadNumber(EditDamping[b], &zeta) && zeta >= 0.001 && zeta <= 10));
+  Change([&](SimRig& rig) {
+    if (!ok) return kWrongResonance;
+    QString refused;
+    if (speedChanged)
+      refused = rig.Set(QStringLiteral("resonance%1").arg(bearing),
+                        none || rpm == 0 ? QString() : FormatSimNumber(rpm));
+    if (refused.isEmpty() && dampingChanged)
+      refused = rig.Set(QStringLiteral("damping%1").arg(bearing),
+                        usual ? QString() : FormatSimNumber(zeta));
     return refused;
   });
 }

@@ -32,6 +32,12 @@ class FormRig : public KitDialog {
   QLineEdit* EditNoise;     // both channels: one value, or "ch1 / ch2" as found
   RadioGroup* GroupTacho;   // working, no signal, bouncing contact
   RadioGroup* GroupModule;  // connected, disconnected
+  // Speed change of each recording and the bearings' resonances (index 0 and 1).
+  QLineEdit* EditRpmEnd;        // empty: the speed stays
+  QLineEdit* EditRampTime;      // s
+  QComboBox* ComboRampShape;    // linear, coast-down
+  QLineEdit* EditResonance[2];  // rev/min; empty: none
+  QLineEdit* EditDamping[2];
   // Planes 1 and 2 (index 0 and 1).
   QGroupBox* GroupPlane[2];
   QLineEdit* EditUnbalance[2];       // g*mm
@@ -68,6 +74,10 @@ class FormRig : public KitDialog {
 
   void EditRpmExit();
   void EditNoiseExit();
+  void EditRpmEndExit();
+  void EditRampTimeExit();
+  void ComboRampShapeChosen(int index);
+  void EditResonanceExit(int bearing);
   void EditUnbalanceExit(int plane);
   void ButtonAttachClick();
   void ButtonRemoveClick(int plane);

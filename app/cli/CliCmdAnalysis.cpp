@@ -24,7 +24,15 @@
 #include "platform/TextFile.h"
 
 namespace vintor::cli {
-namespace {
+
+QString OneRecording(const ParsedArgs& p, QString* dat) {
+  if (!p.error.isEmpty()) return p.error;
+  if (p.positional.size() != 1)
+    return p.positional.isEmpty() ? QStringLiteral("name one recording FILE.dat")
+                                  : QStringLiteral("unexpected argument ") + p.positional[1];
+  *dat = p.positional[0];
+  return QString();
+}
 
 // Sensitivities and offsets: Kavero.cfg when given, else 20, 20, 0, 0.
 bool LoadSettings(const QString& configPath, QString& error) {
@@ -95,6 +103,8 @@ bool ReadGain(const ParsedArgs& p, std::optional<int16_t>& gain, QString& error)
   return true;
 }
 
+namespace {
+
 // The options every offline analysis shares: one recording, its gain code and the settings.
 struct OfflineInput {
   QString dat;
@@ -102,16 +112,8 @@ struct OfflineInput {
 };
 
 bool ReadOfflineInput(const ParsedArgs& p, OfflineInput& in, QString& error) {
-  if (!p.error.isEmpty()) {
-    error = p.error;
-    return false;
-  }
-  if (p.positional.size() != 1) {
-    error = p.positional.isEmpty() ? QStringLiteral("name one recording FILE.dat")
-                                   : QStringLiteral("unexpected argument ") + p.positional[1];
-    return false;
-  }
-  in.dat = p.positional[0];
+  error = OneRecording(p, &in.dat);
+  if (!error.isEmpty()) return false;
   if (!CheckRecording(in.dat, error) || !ReadGain(p, in.gain, error)) return false;
   if (!LoadSettings(p.Value("config"), error)) return false;
   ResetProgramStateKeepingSettings();
@@ -172,6 +174,8 @@ struct MeasureOptions {
   std::optional<VibUnit> units;
 };
 
+}  // namespace
+
 // The raw parameter file filed beside a recording: the same stem with ".par" (".PAR" beside
 // an upper-case ".DAT").
 QString ParBeside(const QString& dat) {
@@ -181,6 +185,8 @@ QString ParBeside(const QString& dat) {
   if (suffix.isEmpty()) return dat + QLatin1Char('.') + par;
   return dat.left(dat.size() - suffix.size()) + par;
 }
+
+namespace {
 
 // One recording measured as the program measures it: the sighting file first when there is
 // one, then the working file with the gain code it was recorded with. Returns false with the

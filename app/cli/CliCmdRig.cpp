@@ -58,19 +58,40 @@ QJsonObject RigJson(const QString& action, const SimRig& rig) {
       influence[QStringLiteral("%1%2").arg(i + 1).arg(j + 1)] = QJsonObject{
           {"amplitude", c.Influence[i][j].Amount}, {"phase", c.Influence[i][j].AngleDeg}};
   const std::complex<double> v1 = SimVibration1x(c, 0), v2 = SimVibration1x(c, 1);
+  auto vibration = [](std::complex<double> a, std::complex<double> b) {
+    return QJsonObject{{"V1o", std::abs(a)},
+                       {"F1", Degrees(std::arg(a))},
+                       {"V2o", std::abs(b)},
+                       {"F2", Degrees(std::arg(b))}};
+  };
+  QJsonArray resonance;
+  for (int b = 0; b < 2; ++b) {
+    const SimResonance& r = c.Resonance[b];
+    resonance.append(r.Rpm > 0 ? QJsonValue(QJsonObject{
+                                     {"bearing", b + 1}, {"rpm", r.Rpm}, {"damping", r.Damping}})
+                               : QJsonValue());
+  }
+  QJsonObject speed{{"rpm", c.Rpm},
+                    {"rpm_end", c.RpmEnd >= 0 ? QJsonValue(c.RpmEnd) : QJsonValue()},
+                    {"ramp_time", c.RampTime},
+                    {"ramp_shape", SimRampShapeName(c.RampShape)}};
 
-  return {{"action", action},
-          {"file", rig.Path()},
-          {"exists", rig.Exists()},
-          {"keys", keys},
-          {"rpm", c.Rpm},
-          {"planes", planes},
-          {"influence", influence},
-          {"vibration", QJsonObject{{"V1o", std::abs(v1)},
-                                    {"F1", Degrees(std::arg(v1))},
-                                    {"V2o", std::abs(v2)},
-                                    {"F2", Degrees(std::arg(v2))}}},
-          {"problems", QJsonArray::fromStringList(problems)}};
+  QJsonObject out{{"action", action},
+                  {"file", rig.Path()},
+                  {"exists", rig.Exists()},
+                  {"keys", keys},
+                  {"rpm", c.Rpm},
+                  {"planes", planes},
+                  {"influence", influence},
+                  {"speed", speed},
+                  {"resonance", resonance},
+                  {"vibration", vibration(v1, v2)},
+                  {"problems", QJsonArray::fromStringList(problems)}};
+  // What the rotor does at the end of a speed change.
+  if (c.RpmEnd >= 0)
+    out["vibrationEnd"] =
+        vibration(SimVibration1xAt(c, 0, c.RpmEnd), SimVibration1xAt(c, 1, c.RpmEnd));
+  return out;
 }
 
 std::optional<int> ReadPlane(const ParsedArgs& p) {

@@ -45,6 +45,7 @@ AppWindows::AppWindows() {
   formArch2_ = std::make_unique<FormArch2>(form0_.get());
   formAbout_ = std::make_unique<FormAbout>(form0_.get());
   formIzm2_ = std::make_unique<FormIzm2>(form0_.get());
+  formCoast_ = std::make_unique<FormCoast>(form0_.get());
   formBMS_ = std::make_unique<MultiSpeedForm>(form0_.get());
   formKftMS_ = std::make_unique<MsRotorTableForm>(form0_.get());
 
@@ -57,6 +58,7 @@ AppWindows::AppWindows() {
   observer_.Add(formB11_.get());
   observer_.Add(formB21_.get());
   observer_.Add(formIzm2_.get());
+  observer_.Add(formCoast_.get());
   observer_.Add(formBMS_.get());
   LinkBalancingWindows(*formB10_, *formB11_, *formB12_);
   LinkBalancingWindows(*formB20_, *formB21_, *formB22_);
@@ -73,6 +75,8 @@ AppWindows::AppWindows() {
   formB22_->addArchiveRecord = [this] { formArch2_->ShowAfterAdding(formB22_.get()); };
   formB11_->viewArchives = [this] { formArch1_->ShowForBrowsing(false, formB11_.get()); };
   formB21_->viewArchives = [this] { formArch2_->ShowForBrowsing(false, formB21_.get()); };
+  formCoast_->serviceSpeed = [] { return Runs().LastRunRPM; };
+  formIzm2_->showCoastDown = [this] { formCoast_->ShowModeless(formIzm2_.get()); };
   formBMS_->selectRotor = [this] { formKftMS_->ShowForSelection(); };
   formKftMS_->selected = [this](const MsRotor& rotor) { formBMS_->SelectRotor(rotor); };
   formB10_->openMultiSpeed = [this] {
@@ -114,6 +118,7 @@ AppWindows::AppWindows() {
       formB10_->ShowModal();
   };
   actions.charts = [this] { formIzm2_->ShowModeless(); };
+  actions.coastDown = [this] { formCoast_->ShowModeless(form0_.get()); };
   actions.multiSpeed = [this](bool twoPlane) {
     Meas().NeedSighting = true;
     formBMS_->OpenForPlanes(twoPlane ? 2 : 1);

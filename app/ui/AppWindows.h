@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "analysis/UnitCoast.h"
 #include "analysis/UnitIzm2.h"
 #include "app/ui/Unit0.h"
 #include "balancing/MsRotorTableForm.h"
@@ -50,6 +51,8 @@ class AppWindows {
   MultiSpeedForm& MultiSpeed() { return *formBMS_; }
   MsRotorTableForm& MultiSpeedRotors() { return *formKftMS_; }
   FormRig* Rig() { return formRig_.get(); }  // null with a real module
+  FormIzm2& Izm2() { return *formIzm2_; }
+  FormCoast& Coast() { return *formCoast_; }
 
  private:
   // Device log of the main window, as one of the observer's views.
@@ -72,6 +75,7 @@ class AppWindows {
   std::unique_ptr<FormArch2> formArch2_;
   std::unique_ptr<FormAbout> formAbout_;
   std::unique_ptr<FormIzm2> formIzm2_;
+  std::unique_ptr<FormCoast> formCoast_;  // beside the program's own windows
   // Beyond the specified windows: balancing over several speeds and its rotor table.
   std::unique_ptr<MultiSpeedForm> formBMS_;
   std::unique_ptr<MsRotorTableForm> formKftMS_;

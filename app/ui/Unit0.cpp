@@ -33,8 +33,10 @@ QPushButton* MainButton(const QString& name, const QString& caption, QWidget* pa
   return MakeBoldButton(parent, name, caption, 40);
 }
 
-// A set-up picture on the left, the buttons stacked on the right.
-QWidget* MakeRigTab(QLabel*& image, const QPixmap& picture, QPushButton* const (&buttons)[6]) {
+// A set-up picture on the left, the five buttons stacked on the right, and below them the
+// buttons of the windows beyond the function keys.
+QWidget* MakeRigTab(QLabel*& image, const QPixmap& picture, QPushButton* const (&buttons)[5],
+                    std::initializer_list<QPushButton*> extras) {
   auto* tab = new QWidget;
   image = new QLabel(tab);
   image->setPixmap(picture);
@@ -46,6 +48,11 @@ QWidget* MakeRigTab(QLabel*& image, const QPixmap& picture, QPushButton* const (
   for (QPushButton* b : buttons) {
     b->setParent(tab);
     column->addWidget(b);
+  }
+  column->addSpacing(8);
+  for (QPushButton* extra : extras) {
+    extra->setParent(tab);
+    column->addWidget(extra);
   }
   column->addStretch();
   auto* layout = new QHBoxLayout(tab);
@@ -84,18 +91,22 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   Button1 = MainButton("Button1", "F6 - Reports", this);
   Button2 = MainButton("Button2", "F7 - Balancing ", this);
   Button4 = MainButton("Button4", "F8 - Charts", this);
-  Button15 = MainButton("Button15", "F11 - Multi-speed", this);
-  Button16 = MainButton("Button16", "F11 - Multi-speed", this);
+  ButtonCoast1 = MakeButton(this, "ButtonCoast1", "Run-up / coast-down");
+  ButtonCoast2 = MakeButton(this, "ButtonCoast2", "Run-up / coast-down");
+  Button15 = MakeButton(this, "Button15", "F11 - Multi-speed");
+  Button16 = MakeButton(this, "Button16", "F11 - Multi-speed");
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setFocusPolicy(Qt::NoFocus);
-  PageControl1->addTab(MakeRigTab(Image1, SinglePlaneRigPicture(),
-                                  {Button13, Button11, Button6, Button7, Button8, Button15}),
-                       QStringLiteral("F2 - Single-plane"));
-  PageControl1->addTab(MakeRigTab(Image2, TwoPlaneRigPicture(),
-                                  {Button14, Button12, Button1, Button2, Button4, Button16}),
-                       QStringLiteral("F3 - Two-plane"));
+  PageControl1->addTab(
+      MakeRigTab(Image1, SinglePlaneRigPicture(), {Button13, Button11, Button6, Button7, Button8},
+                 {ButtonCoast1, Button15}),
+      QStringLiteral("F2 - Single-plane"));
+  PageControl1->addTab(
+      MakeRigTab(Image2, TwoPlaneRigPicture(), {Button14, Button12, Button1, Button2, Button4},
+                 {ButtonCoast2, Button16}),
+      QStringLiteral("F3 - Two-plane"));
   Image1->setObjectName(QStringLiteral("Image1"));
   Image2->setObjectName(QStringLiteral("Image2"));
 
@@ -218,6 +229,11 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   connect(Button4, &QPushButton::clicked, this, [this] {
     if (actions_.charts) actions_.charts();
   });
+  for (QPushButton* b : {ButtonCoast1, ButtonCoast2}) {
+    connect(b, &QPushButton::clicked, this, [this] {
+      if (actions_.coastDown) actions_.coastDown();
+    });
+  }
   connect(Button15, &QPushButton::clicked, this, [this] {
     if (actions_.multiSpeed) actions_.multiSpeed(false);
   });

@@ -29,6 +29,7 @@ class Form0 : public QWidget {
     std::function<void(bool twoPlane)> reports;
     std::function<void(bool twoPlane)> balancing;
     std::function<void()> charts;
+    std::function<void()> coastDown;  // "Run-up / coast-down"
     std::function<void(bool twoPlane)> multiSpeed;
   };
 
@@ -43,7 +44,8 @@ class Form0 : public QWidget {
   QPushButton* Button6;
   QPushButton* Button7;
   QPushButton* Button8;
-  QPushButton* Button15;  // "F11 - Multi-speed", beside the tab's specified buttons
+  QPushButton* ButtonCoast1;  // Run-up / coast-down, beside the function keys' buttons
+  QPushButton* Button15;      // "F11 - Multi-speed", beside the tab's specified buttons
   // Two-plane tab.
   QLabel* Image2;
   QPushButton* Button14;
@@ -51,6 +53,7 @@ class Form0 : public QWidget {
   QPushButton* Button1;
   QPushButton* Button2;
   QPushButton* Button4;
+  QPushButton* ButtonCoast2;
   QPushButton* Button16;  // "F11 - Multi-speed"
   // Settings tab.
   QGroupBox* GroupBox1;

@@ -19,6 +19,7 @@ void ResetRunRecords() {
   fresh.Run1RPM = g_runs.Run1RPM;
   fresh.Run2RPM = g_runs.Run2RPM;
   fresh.RunCRPM = g_runs.RunCRPM;
+  fresh.LastRunRPM = g_runs.LastRunRPM;
   g_runs = fresh;
   g_corr.StartD1 = g_corr.StartD2 = 0.0;
   g_corr.EndD1 = g_corr.EndD2 = 0.0;

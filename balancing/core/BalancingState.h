@@ -30,6 +30,7 @@ struct RunRecords {
   double Run2V1o = 0.0, Run2F1 = 0.0, Run2V2o = 0.0, Run2F2 = 0.0;
   double StartV1o = 0.0, StartV2o = 0.0;  // before balancing (Run#0), for the archive
   double EndV1o = 0.0, EndV2o = 0.0;      // after balancing (check run), for the archive
+  double LastRunRPM = 0.0;  // the speed of the run stored last, either mode: the service speed
 };
 
 // Results of the last correction computation of either mode.

@@ -77,6 +77,7 @@ RunFieldTexts NoDataFieldTexts() {
 void StoreRunResults(BalancingMode mode, int step, const MeasState& m) {
   const Slots s = SlotsOf(step);
   *s.rpm = m.RPM;
+  if (m.RPM > 0) Runs().LastRunRPM = m.RPM;
   *s.v1 = m.V1o;
   *s.f1 = m.F1;
   if (TwoPlanes(mode)) {

@@ -66,6 +66,7 @@ class TestRunRecording : public QObject {
   void logLineOfEveryRun();
   void archivedPairAndSlots();
   void checkRunReplacesTheReference();
+  void lastRunSpeedOfEitherMode();
   void twoPlaneMemoAfterEveryLine();
   void successOnTheRunsOwnSpeed_data();
   void successOnTheRunsOwnSpeed();
@@ -200,6 +201,19 @@ void TestRunRecording::checkRunReplacesTheReference() {
   QCOMPARE(QList<double>({r.StartV1o, r.StartV2o, r.EndV1o, r.EndV2o}),
            QList<double>({3.2, 1.5, 0.4, 0.3}));
   QVERIFY(QFile::exists(Paths().ArcDir + "/260108140305P2RunC.dat"));
+}
+
+// The speed the machine ran at in the last balancing run, whichever mode: the default service
+// speed of a run-up or coast-down. A run that found no speed keeps it.
+void TestRunRecording::lastRunSpeedOfEitherMode() {
+  Record(BalancingMode::SinglePlane, kRun0, {600, 3.2, 100, 0, 0});
+  QCOMPARE(Runs().LastRunRPM, 600.0);
+  Record(BalancingMode::TwoPlane, kRun2, {1480, 3.2, 100, 1.5, 200});
+  QCOMPARE(Runs().LastRunRPM, 1480.0);
+  Record(BalancingMode::TwoPlane, kRunC, {0, 0, 0, 0, 0, true});
+  QCOMPARE(Runs().LastRunRPM, 1480.0);
+  ResetRunRecords();
+  QCOMPARE(Runs().LastRunRPM, 1480.0);
 }
 
 void TestRunRecording::twoPlaneMemoAfterEveryLine() {

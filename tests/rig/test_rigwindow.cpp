@@ -70,6 +70,7 @@ class TestRigWindow : public QObject {
   void fieldsChangeTheFile();
   void massesAttachedRemovedCleared();
   void tachometerAndModuleSwitches();
+  void speedChangeShapeAndRemoval();
   void rereadsAFileChangedMeanwhile();
   void refusesBadEntries_data();
   void refusesBadEntries();
@@ -155,6 +156,15 @@ void TestRigWindow::fieldsChangeTheFile_data() {
   QTest::newRow("unbalance angle, plane 2")
       << "EditUnbalanceAngle2"
       << "130" << int(Qt::Key_Return) << QStringList{"unbalance2=0@130"};
+  QTest::newRow("end speed") << "EditRpmEnd"
+                             << "600" << int(Qt::Key_Return) << QStringList{"rpm_end=600"};
+  QTest::newRow("ramp time") << "EditRampTime"
+                             << "12.5" << int(Qt::Key_Tab) << QStringList{"ramp_time=12.5"};
+  QTest::newRow("resonance, bearing 2")
+      << "EditResonance2"
+      << "1500" << int(Qt::Key_Return) << QStringList{"resonance2=1500"};
+  QTest::newRow("damping, bearing 1") << "EditDamping1"
+                                      << "0.02" << int(Qt::Key_Tab) << QStringList{"damping1=0.02"};
 }
 
 void TestRigWindow::fieldsChangeTheFile() {
@@ -268,6 +278,38 @@ void TestRigWindow::tachometerAndModuleSwitches() {
   QVERIFY(dialogs_.warnings.isEmpty());
 }
 
+// The shape of the speed change is a choice; emptied fields take their keys out again.
+void TestRigWindow::speedChangeShapeAndRemoval() {
+  QByteArray expected = kStart;
+  auto check = [&](const std::function<void(SimRig&)>& edit) {
+    expected = AsSimRigWould(expected, edit);
+    QCOMPARE(ReadBytes(File()), expected);
+  };
+  rig_->ComboRampShape->setFocus();
+  QTest::keyClick(rig_->ComboRampShape, Qt::Key_Down);
+  check([](SimRig& r) { r.Set("ramp_shape", "coast"); });
+  Type(rig_->EditRpmEnd, "900");
+  Type(rig_->EditResonance[0], "1200");
+  check([](SimRig& r) {
+    r.Set("rpm_end", "900");
+    r.Set("resonance1", "1200");
+  });
+  // The 1x at the end speed is shown beside the 1x now.
+  QVERIFY2(rig_->LabelVibration[0]->text().contains("at the end speed"),
+           qPrintable(rig_->LabelVibration[0]->text()));
+  Type(rig_->EditRpmEnd, "");
+  Type(rig_->EditResonance[0], "0");
+  QTest::keyClick(rig_->ComboRampShape, Qt::Key_Up);
+  check([](SimRig& r) {
+    r.Set("rpm_end", "");
+    r.Set("resonance1", "");
+    r.Set("ramp_shape", "");
+  });
+  QCOMPARE(rig_->EditRpmEnd->text(), QString());
+  QCOMPARE(rig_->EditResonance[0]->text(), QString());
+  QVERIFY(dialogs_.warnings.isEmpty());
+}
+
 void TestRigWindow::rereadsAFileChangedMeanwhile() {
   // What "vintor-cli rig" does while the window is up.
   SimRig cli;
@@ -335,6 +377,14 @@ void TestRigWindow::refusesBadEntries_data() {
   QTest::newRow("no blades") << QStringList{"RadioBlade", "EditBlade=1", "EditBlades=0",
                                             "EditMass=2"}
                              << blade;
+  QTest::newRow("end speed too high")
+      << QStringList{"EditRpmEnd=70000"}
+      << "Wrong end speed! Enter rev/min from 0 to 60000, or leave the field empty for a steady "
+         "speed.";
+  QTest::newRow("no damping")
+      << QStringList{"EditDamping1=0"}
+      << "Wrong resonance! Enter the critical speed in rev/min from 0 to 60000 (empty or 0: "
+         "none) and the damping ratio from 0.001 to 10.";
   QTest::newRow("remove with no mass")
       << QStringList{"ButtonRemove1"} << "Choose the mass to remove in the list first.";
 }

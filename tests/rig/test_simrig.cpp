@@ -34,6 +34,10 @@ class TestSimRig : public QObject {
   void newKeysAndBadValues();
   void tachometerFaultKeys_data();
   void tachometerFaultKeys();
+  void speedProfile_data();
+  void speedProfile();
+  void bearingResponse_data();
+  void bearingResponse();
 
  private:
   QTemporaryDir dir_;
@@ -133,6 +137,12 @@ void TestSimRig::setRefusesWhatTheSimulatorWouldSkip_data() {
   QTest::newRow("comment in value") << "rpm"
                                     << "100 # x"
                                     << "bad value \"100 # x\" for rpm";
+  QTest::newRow("no damping") << "damping1"
+                              << "0"
+                              << "bad value \"0\" for damping1";
+  QTest::newRow("unknown ramp shape") << "ramp_shape"
+                                      << "sudden"
+                                      << "bad value \"sudden\" for ramp_shape";
   QTest::newRow("key with blank") << "ch1 1x"
                                   << "2"
                                   << "bad key \"ch1 1x\"";
@@ -304,6 +314,75 @@ void TestSimRig::tachometerFaultKeys() {
   QVERIFY(SimTachoFaultFromName(SimTachoFaultName(c.TachoFault), &back));
   QCOMPARE(int(back), fault);
   QVERIFY(IsSimConfigKey("tacho_fault") && IsSimConfigKey("tacho_bounce_time"));
+}
+
+void TestSimRig::speedProfile_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<double>("seconds");
+  QTest::addColumn<double>("rpm");
+  const QString down = "rpm = 3000\nrpm_end = 600\nramp_time = 20\n";
+  QTest::newRow("no end speed") << "rpm = 3000\nramp_time = 20\nramp_shape = coast" << 10.0
+                                << 3000.0;
+  QTest::newRow("linear, halfway") << down << 10.0 << 1800.0;
+  QTest::newRow("linear, at the start") << down << 0.0 << 3000.0;
+  QTest::newRow("linear, after the ramp") << down << 25.0 << 600.0;
+  QTest::newRow("coast, halfway") << down + "ramp_shape = coast" << 10.0 << 1341.6408;
+  QTest::newRow("coast, a quarter") << down + "ramp_shape = coast" << 5.0 << 2006.2209;
+  QTest::newRow("coast to rest runs down evenly")
+      << "rpm = 3000\nrpm_end = 0\nramp_time = 20\nramp_shape = coast" << 5.0 << 2250.0;
+  QTest::newRow("run-up") << "rpm = 600\nrpm_end = 3000\nramp_time = 20" << 15.0 << 2400.0;
+  QTest::newRow("no ramp time: at the end at once") << down + "ramp_time = 0" << 0.0 << 600.0;
+}
+
+void TestSimRig::speedProfile() {
+  QFETCH(QString, text);
+  QFETCH(double, seconds);
+  QFETCH(double, rpm);
+  SimConfig c;
+  QVERIFY(ParseSimConfig(text, &c).isEmpty());
+  QVERIFY2(std::fabs(SimSpeedAt(c, seconds) - rpm) < 1e-3,
+           qPrintable(QString::number(SimSpeedAt(c, seconds))));
+}
+
+// G(n) = r^3 / sqrt((1 - r^2)^2 + (2 zeta r)^2) with a lag of atan2(2 zeta r, 1 - r^2), against
+// the speed the coefficients are given at. For Nc 1500 and zeta 0.05: G(1) = 10,
+// G(2) = 8 / sqrt(9.04) = 2.66075, lags 90 and 176.186 degrees.
+void TestSimRig::bearingResponse_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("bearing");
+  QTest::addColumn<double>("rpm");
+  QTest::addColumn<double>("ratio");
+  QTest::addColumn<double>("turn");  // degrees the measured phase turns
+  const QString rig = "rpm = 3000\nresonance1 = 1500\ndamping1 = 0.05\n";
+  QTest::newRow("no resonance") << rig << 1 << 1500.0 << 1.0 << 0.0;
+  QTest::newRow("at the given speed") << rig << 0 << 3000.0 << 1.0 << 0.0;
+  QTest::newRow("at the critical speed") << rig << 0 << 1500.0 << 3.75834 << -86.186;
+  QTest::newRow("at rest") << rig << 0 << 0.0 << 0.0 << 0.0;
+  QTest::newRow("given at the end speed when rpm is 0")
+      << "rpm = 0\nrpm_end = 3000\nresonance1 = 1500\ndamping1 = 0.05" << 0 << 1500.0 << 3.75834
+      << -86.186;
+}
+
+void TestSimRig::bearingResponse() {
+  QFETCH(QString, text);
+  QFETCH(int, bearing);
+  QFETCH(double, rpm);
+  QFETCH(double, ratio);
+  QFETCH(double, turn);
+  SimConfig c;
+  QVERIFY(ParseSimConfig(text, &c).isEmpty());
+  const std::complex<double> k = SimResponseRatio(c, bearing, rpm);
+  QVERIFY2(std::fabs(std::abs(k) - ratio) < 1e-4, qPrintable(QString::number(std::abs(k))));
+  if (ratio > 0)
+    QVERIFY2(std::fabs(std::arg(k) * 180 / std::numbers::pi - turn) < 1e-3,
+             qPrintable(QString::number(std::arg(k) * 180 / std::numbers::pi)));
+  // The influence of either plane at that bearing, and its whole 1x, turn the same way.
+  for (int plane = 0; plane < 2; ++plane)
+    QVERIFY(std::abs(SimInfluenceAt(c, bearing, plane, rpm) -
+                     std::polar(c.Influence[bearing][plane].Amount,
+                                c.Influence[bearing][plane].AngleDeg * std::numbers::pi / 180) *
+                         k) < 1e-9);
+  QVERIFY(std::abs(SimVibration1xAt(c, bearing, rpm) - SimVibration1x(c, bearing) * k) < 1e-9);
 }
 
 QTEST_GUILESS_MAIN(TestSimRig)

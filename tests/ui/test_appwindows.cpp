@@ -1,5 +1,6 @@
 // The program as it is wired: main window keys open the real windows.
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -8,8 +9,10 @@
 #include <QtTest>
 #include <memory>
 
+#include "analysis/UnitCoast.h"
 #include "analysis/UnitIzm2.h"
 #include "app/ui/AppWindows.h"
+#include "balancing/core/BalancingState.h"
 #include "charts/SignalCharts.h"
 #include "measurement/MeasState.h"
 #include "meter/UnitIzm1.h"
@@ -33,6 +36,8 @@ class TestAppWindows : public QObject {
   void balancingReachesTheTablesAndTheArchive();
   void f8ShowsChartsWithoutModality_data();
   void f8ShowsChartsWithoutModality();
+  void coastDownOpensBesideTheSpecifiedKeys_data();
+  void coastDownOpensBesideTheSpecifiedKeys();
 
  private:
   std::unique_ptr<test::CurrentTempDir> dir_;
@@ -235,6 +240,37 @@ void TestAppWindows::f8ShowsChartsWithoutModality() {
   QTest::keyClick(charts, Qt::Key_F10);
   QVERIFY(!charts->isVisible());
   QCOMPARE(Meas().AdcRate, 100.0);
+}
+
+// "Run-up / coast-down" opens from either tab of the main window and from the charts window,
+// without being modal, with the last balancing run's speed as its service speed.
+void TestAppWindows::coastDownOpensBesideTheSpecifiedKeys_data() {
+  QTest::addColumn<QString>("from");
+  QTest::newRow("single-plane tab") << "ButtonCoast1";
+  QTest::newRow("two-plane tab") << "ButtonCoast2";
+  QTest::newRow("charts window") << "ButtonCoast";
+}
+
+void TestAppWindows::coastDownOpensBesideTheSpecifiedKeys() {
+  QFETCH(QString, from);
+  Runs().LastRunRPM = 2950.4;
+  app_->Main().PageControl1->setCurrentIndex(from == "ButtonCoast1" ? 0 : 1);
+  QWidget* window = &app_->Main();
+  if (from == "ButtonCoast") {
+    app_->Main().Button4->click();
+    window = &app_->Izm2();
+  }
+  auto* button = window->findChild<QPushButton*>(from);
+  QVERIFY(button && button->isVisible());
+  QTest::mouseClick(button, Qt::LeftButton);
+  FormCoast& coast = app_->Coast();
+  QVERIFY(coast.isVisible());
+  QVERIFY(!QApplication::activeModalWidget());
+  QCOMPARE(coast.windowTitle(), QString("Run-up / coast-down"));
+  QCOMPARE(coast.EditService->text(), QString("2950"));
+  QVERIFY(QTest::qWaitForWindowActive(&coast));
+  QTest::keyClick(&coast, Qt::Key_F10);
+  QVERIFY(!coast.isVisible());
 }
 
 QTEST_MAIN(TestAppWindows)
