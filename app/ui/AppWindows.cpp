@@ -129,14 +129,17 @@ AppWindows::AppWindows() {
   if (SimulatedModuleInUse()) {
     formRig_ = std::make_unique<FormRig>(form0_.get());
     formRig_->Accompany(form0_.get());
-    // The multi-speed window sets the rig's speed for each measurement, as an operator would.
+    // The multi-speed window brings the rig to each speed, as an operator would. The rotor runs
+    // at the end speed from the start; `rpm` stays the speed its coefficients are given at, so
+    // its resonances act.
     formBMS_->setRigSpeed = [this](double rpm) {
       SimRig rig;
       QString error;
       const QString path =
           JoinPath(Paths().WorkDir, QString::fromLatin1(SimAdcLibrary::kDefaultFile));
-      QString why =
-          rig.Load(path, &error) ? rig.Set(QStringLiteral("rpm"), FormatSimNumber(rpm)) : error;
+      QString why = rig.Load(path, &error) ? QString() : error;
+      if (why.isEmpty()) why = rig.Set(QStringLiteral("rpm_end"), FormatSimNumber(rpm));
+      if (why.isEmpty()) why = rig.Set(QStringLiteral("ramp_time"), QStringLiteral("0"));
       if (why.isEmpty() && !rig.Save(&error)) why = error;
       if (!why.isEmpty()) Svc().dialogs->Error(why);
       formRig_->Reload();
