@@ -112,6 +112,7 @@ void FormIzm2::Button1Click() {
   }
   if (!SensorsSet()) return;
   RunScope scope(this);
+  const bool limitsUsable = Panel2->isEnabled();
   Panel2->setEnabled(false);
   MeasState& m = Meas();
   m.Dlit = static_cast<int16_t>(2 * *duration);
@@ -120,6 +121,12 @@ void FormIzm2::Button1Click() {
   Gauge1->setValue(0);
   PrepareRecording();
   AdcAcquire();
+  if (m.AcqStatus == -1) {
+    // The raw data file is not this run's recording: the chart, its limits and Output.txt stay.
+    Panel2->setEnabled(limitsUsable);
+    Log(QStringLiteral(" Broadband: the recording failed or was stopped, nothing analysed"));
+    return;
+  }
   ShowRecording();
 }
 

@@ -213,6 +213,7 @@ void CorrectionForm::Recompute() {
     Button2->setEnabled(true);
     if (successEnablesArchive_) Button3->setEnabled(true);
   }
+  if (runs_) runs_->CorrectionChanged();
   if (onComputed) onComputed();
 }
 
@@ -251,6 +252,7 @@ void CorrectionForm::RadioGroup1Click() {
                                           : CorrectionMethod::AddMass);
   PlaceTexts();
   RefreshAids();
+  if (runs_) runs_->CorrectionChanged();
 }
 
 void CorrectionForm::Button1Click() {

@@ -1,6 +1,7 @@
 #include "balancing/PolarPanel.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 #include "charts/DiagramExport.h"
@@ -27,6 +28,8 @@ PolarPanel::PolarPanel(QWidget* parent, int channels, Qt::Orientation orientatio
     charts->addWidget(chart, orientation == Qt::Horizontal ? 1 : 0);
   }
 
+  LabelAngles = MakeLabel(this, QStringLiteral("LabelAngles"), kPolarAnglesNote);
+  LabelAngles->setAlignment(Qt::AlignCenter);
   ButtonSave =
       MakeButton(this, QStringLiteral("ButtonSavePolar"), QStringLiteral("Save polar diagram"));
   ButtonSave->setToolTip(QStringLiteral("The polar diagram as a JPEG picture, NAME_pl.jpg"));
@@ -37,6 +40,7 @@ PolarPanel::PolarPanel(QWidget* parent, int channels, Qt::Orientation orientatio
   layout->setContentsMargins(0, 0, 0, 0);
   const bool across = orientation == Qt::Horizontal;
   layout->addLayout(charts, across ? 1 : 0);
+  layout->addWidget(LabelAngles);
   layout->addLayout(ButtonRow);
   // One over the other: the charts and their button at the top, whatever height is left.
   if (!across) layout->addStretch(1);

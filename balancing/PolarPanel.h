@@ -6,6 +6,7 @@
 #include "balancing/core/PolarDiagram.h"
 
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 
 namespace vintor {
@@ -13,8 +14,9 @@ namespace vintor {
 class PolarChart;
 
 // The polar diagram of a balancing job beside a window's controls: one chart per channel
-// (`PolarChart1`, `PolarChart2`) and "Save polar diagram", which exports the whole diagram as
-// a JPEG file NAME_pl.jpg through the charts' diagram export.
+// (`PolarChart1`, `PolarChart2`), a line on how the arrows' angles relate to the measured
+// phases, and "Save polar diagram", which exports the whole diagram as a JPEG file NAME_pl.jpg
+// through the charts' diagram export.
 class PolarPanel : public QWidget {
   Q_OBJECT
  public:
@@ -28,6 +30,7 @@ class PolarPanel : public QWidget {
   PolarChart* Chart(int channel) const { return charts_.at(static_cast<size_t>(channel)); }
   int ChartCount() const { return static_cast<int>(charts_.size()); }
 
+  QLabel* LabelAngles;      // under the charts: how their angles relate to the measured phase
   QPushButton* ButtonSave;  // "Save polar diagram"
   QHBoxLayout* ButtonRow;   // the save button, with room for more
 

@@ -13,7 +13,9 @@
 #include "balancing/CorrectionForm.h"
 #include "balancing/InitialDataForm.h"
 #include "balancing/PolarPanel.h"
+#include "balancing/TrialRepeatForm.h"
 #include "balancing/core/BalancingState.h"
+#include "base/Formatting.h"
 #include "charts/SignalCharts.h"
 #include "measurement/MeasCycle.h"
 #include "measurement/MeasState.h"
@@ -40,12 +42,15 @@ GroupColour KitColour(StepColour c) {
   return GroupColour::PaleGreen;
 }
 
-// The step colour, with texts that stay readable on the dark green and the red.
+// The step colour, with texts that stay readable on the dark green and the red. A finished
+// step's values are the "before" figures the operator compares with: its disabled fields keep
+// their text dark instead of the faint disabled grey.
 void PaintStep(QGroupBox* group, StepColour colour) {
   PaintGroup(group, KitColour(colour));
   QPalette p = group->palette();
   const bool dark = colour == StepColour::Green || colour == StepColour::Red;
   p.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+  p.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
   group->setPalette(p);
 }
 
@@ -123,6 +128,7 @@ RunForm::RunForm(QWidget* parent, const RunFormTable& table)
   AidArea->layout()->addWidget(Polar);
   AidArea->setFixedWidth(330);
   AidArea->show();
+  TrialQuestion = new TrialRepeatForm(this);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -284,6 +290,8 @@ void RunForm::RunStep(int k) {
   abandoned_ = false;
   seq_.BeginRun(k);
   Apply();
+  // What a trial run computes is dropped with it when the operator repeats it.
+  const CorrectionRecords corrBefore = Corr();
   const RunRecordResult rec = RecordRun(
       mode_, k, *this, measure ? measure : [] { MeasCycle(); });
   using End = RunRecordResult::End;
@@ -298,6 +306,8 @@ void RunForm::RunStep(int k) {
     Apply();
     return;
   }
+  spectrumPending_ = true;
+  lastRunMeasured_ = rec.measured;
 
   // Every check run replaces the reference vector: the diagram keeps each one as measured.
   if (rec.measured && k == kRun0) history_.NoteRun0(Runs());
@@ -306,7 +316,7 @@ void RunForm::RunStep(int k) {
   for (const AfterRun action : RunSequence::AfterRunOrder(mode_, k)) {
     switch (action) {
       case AfterRun::TrialCheck:
-        if (rec.success && RepeatTrialRun(k)) {
+        if (rec.success && RepeatTrialRun(k, corrBefore)) {
           seq_.RepeatStep(k);
           Apply();
         }
@@ -319,13 +329,7 @@ void RunForm::RunStep(int k) {
         break;
       }
       case AfterRun::Spectrum:
-        // A failed recording has no spectrum of its own to show.
-        if (rec.measured) {
-          RunSpkBtn->click();
-        } else {
-          Chart1->Clear();
-          Chart2->Clear();
-        }
+        RunSpectrumStep();
         break;
       case AfterRun::KnownCoefficientTest:
         if (seq_.KnownCoefficientTest(CoefficientsKnown(mode_))) {
@@ -346,14 +350,40 @@ void RunForm::RunStep(int k) {
   if (onRunRecorded) onRunRecorded(k, rec.success);
 }
 
-bool RunForm::RepeatTrialRun(int k) {
+void RunForm::RunSpectrumStep() {
+  if (!spectrumPending_) return;
+  spectrumPending_ = false;
+  // A failed recording has no spectrum of its own to show.
+  if (lastRunMeasured_) {
+    RunSpkBtn->click();
+  } else {
+    Chart1->Clear();
+    Chart2->Clear();
+  }
+}
+
+bool RunForm::RepeatTrialRun(int k, const CorrectionRecords& before) {
   const int plane = k == kRun2 ? 2 : 1;
   const TrialEffect effect = mode_ == BalancingMode::TwoPlane ? CheckTwoPlaneTrial(Runs(), plane)
                                                               : CheckSinglePlaneTrial(Runs());
-  if (!effect.small || Svc().dialogs->GoOnOrRepeat(kTrialEffectSmall)) return false;
+  if (!effect.small) return false;
+  BalancingInput& in = BalInput();
+  const bool grams = in.TrialM1 > 0.0 && (mode_ != BalancingMode::TwoPlane || in.TrialM2 > 0.0);
+  double& trial = plane == 2 ? in.TrialM2 : in.TrialM1;
+  const TrialRepeatForm::Answer answer =
+      TrialQuestion->Ask(mode_, plane, grams ? FormatGeneral(trial) : QString());
+  if (!answer.repeat) return false;
+  if (answer.massGiven) {
+    trial = answer.mass;
+    // The two-plane correction reads the masses from the initial-data window again.
+    if (initial_) (plane == 2 ? initial_->EditM2 : initial_->EditM1)->setText(answer.text);
+  }
   // Coefficients derived from this run (single-plane: for its log line) must not outlive it, or
-  // the repeated run would be read with them; nor is their correction drawn any longer.
+  // the repeated run would be read with them; nor do its unbalance moments, which would stand
+  // in the archive as the job's "before", nor is its correction drawn or offered any longer.
+  Corr() = before;
   ClearCoefficients(mode_);
+  if (correction_) correction_->DisableButtons();
   correctionInJob_ = false;
   return true;
 }
@@ -371,6 +401,9 @@ void RunForm::RefreshPolar() {
 
 void RunForm::ShowCorrection() {
   if (!correction_) return;
+  // The operator compares the correction with the run just made: this window shows it first.
+  RunSpectrumStep();
+  RefreshPolar();
   correctionInJob_ = true;
   correction_->MoveToTopOf(this);
   correction_->ShowModal();
@@ -445,11 +478,13 @@ void RunForm::ShowFields(int step, const RunFieldTexts& t) {
 
 QStringList RunForm::CorrectionTexts(bool compute) {
   if (!correction_) return {};
-  if (compute) {
-    correctionInJob_ = true;
-    correction_->ComputeWithoutShowing();
-  }
+  if (compute) correction_->ComputeWithoutShowing();
   return correction_->LogTexts();
+}
+
+void RunForm::CorrectionChanged() {
+  correctionInJob_ = true;
+  RefreshPolar();
 }
 
 void RunForm::AppendLog(const QString& line) { Memo1->appendPlainText(line); }

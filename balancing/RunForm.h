@@ -20,6 +20,8 @@ namespace vintor {
 class InitialDataForm;
 class CorrectionForm;
 class PolarPanel;
+class TrialRepeatForm;
+struct CorrectionRecords;
 class SignalChart;
 class SpectrumChart;
 
@@ -77,6 +79,8 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   QWidget* AidArea;
   // The polar diagram of the job there, redrawn after every run and every correction.
   PolarPanel* Polar;
+  // Asked after a trial run that changed the vibration too little.
+  TrialRepeatForm* TrialQuestion;
 
   // "View archieves": the balancing archive of the mode, shown without being modal. Unset:
   // nothing happens.
@@ -102,6 +106,8 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   void Button2Click();  // View archieves
   void RunSpkBtnClick();
   void AppendLog(const QString& line) override;
+  // The correction window computed, or turned its correction: the diagrams follow.
+  void CorrectionChanged();
 
   // MeasObserver: the gauge and the tachometer warning label of this window.
   void GaugesSetMax(int max) override;
@@ -123,8 +129,10 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   void Apply();  // shows the sequence's state
   void RefreshPolar();
   // A successful trial run that changed the vibration too little: true when the operator
-  // repeats the step.
-  bool RepeatTrialRun(int k);
+  // repeats the step. `before` is what the correction records held before the run.
+  bool RepeatTrialRun(int k, const CorrectionRecords& before);
+  // The spectrum step of the run just recorded, once.
+  void RunSpectrumStep();
   void ShowCorrection();
   void ClearAmplitudes(int k);
   QWidget* MakeStep(int k, const RunFormTable& table);
@@ -137,6 +145,8 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   bool abandoned_ = false;
   PolarHistory history_;
   bool correctionInJob_ = false;  // the correction window computed since this window was shown
+  bool spectrumPending_ = false;  // the run just recorded has not had its spectrum step
+  bool lastRunMeasured_ = false;
 };
 
 }  // namespace vintor

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "balancing/core/SystemDates.h"
 #include "platform/Services.h"
 
 namespace vintor {
@@ -133,7 +134,8 @@ void RecordGrid::SetTable(BalTableModel* model) {
     if (type == FieldType::Key) width = fm.horizontalAdvance(QStringLiteral("0000"));
     if (type == FieldType::Text) width = fm.averageCharWidth() * 20;
     if (title == QLatin1String("Date"))
-      width = fm.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"));
+      width = fm.horizontalAdvance(
+          SystemDateTimeText(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59))));
     setColumnWidth(column,
                    std::max(fm.horizontalAdvance(title), width) + fm.averageCharWidth() * 2);
   }

@@ -308,9 +308,10 @@ struct PolarChart::Impl {
     for (const PolarItem& it : channel.items) {
       if (it.kind != PolarKind::Run) continue;
       const QPointF tip = f.At(it.amplitude, it.angle);
-      const QRectF box = placer.Place(BoxBeyond(fmb, it.label, tip, f.Dir(it.angle), 2.0),
-                                      QPointF(0.0, fmb.height()));
-      labels.push_back({box, it.label, ColourOf(it), true});
+      const QString text = it.text.isEmpty() ? it.label : it.label + QLatin1Char(' ') + it.text;
+      const QRectF box =
+          placer.Place(BoxBeyond(fmb, text, tip, f.Dir(it.angle), 2.0), QPointF(0.0, fmb.height()));
+      labels.push_back({box, text, ColourOf(it), true});
     }
     for (const PolarItem& it : channel.items) {
       if (it.kind != PolarKind::TrialEffect) continue;

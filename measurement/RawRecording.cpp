@@ -49,12 +49,24 @@ int64_t ReadFrames(QFile& file, const QString& path, int16_t* out, int64_t frame
 
 }  // namespace
 
-RawRecording RawRecording::Read(const QString& path, int64_t maxFrames) {
+RawRecording RawRecording::Read(const QString& path, int64_t maxFrames,
+                                const std::function<void(int64_t frames)>& progress,
+                                int64_t pieceFrames) {
   QFile file;
   const int64_t frames = OpenFrames(file, path, maxFrames);
   RawRecording rec;
   rec.data_.reset(new int16_t[static_cast<size_t>(frames) * 4]);
-  rec.frames_ = ReadFrames(file, path, rec.data_.get(), frames);
+  if (!progress || pieceFrames <= 0) {
+    rec.frames_ = ReadFrames(file, path, rec.data_.get(), frames);
+    return rec;
+  }
+  while (rec.frames_ < frames) {
+    const int64_t want = std::min(pieceFrames, frames - rec.frames_);
+    const int64_t got = ReadFrames(file, path, rec.data_.get() + rec.frames_ * 4, want);
+    rec.frames_ += got;
+    progress(rec.frames_);
+    if (got < want) break;
+  }
   return rec;
 }
 

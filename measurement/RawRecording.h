@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,8 +32,11 @@ class RawRecording {
   bool empty() const { return frames_ == 0; }
 
   // Reads whole frames of the file, at most `maxFrames` of them (all when negative).
-  // Throws MeasError when the file cannot be opened or read.
-  static RawRecording Read(const QString& path, int64_t maxFrames = -1);
+  // Throws MeasError when the file cannot be opened or read. `progress`, when given, hears the
+  // frames read so far after every piece of `pieceFrames` frames.
+  static RawRecording Read(const QString& path, int64_t maxFrames = -1,
+                           const std::function<void(int64_t frames)>& progress = {},
+                           int64_t pieceFrames = 0);
 
  private:
   std::unique_ptr<int16_t[]> data_;

@@ -9,6 +9,7 @@
 #include "base/Formatting.h"
 #include "measurement/Broadband.h"
 #include "measurement/FFTBase.h"
+#include "measurement/MeasObserver.h"
 #include "measurement/MeasState.h"
 #include "measurement/RawRecording.h"
 #include "platform/TextFile.h"
@@ -125,7 +126,13 @@ std::optional<SpectrumData> RunSpectrumRoutine(bool skipMissingFile) {
 }
 
 SpectrumData RunBandSpectrumAnalysis(const Bandwidth& bandwidth) {
-  const RawRecording rec = RawRecording::Read(Paths().TestDatPath);
+  // The gauge counts the recording's blocks as they are read.
+  const RawRecording rec = RawRecording::Read(
+      Paths().TestDatPath, -1,
+      [](int64_t frames) {
+        Observer().GaugesSetProgress(static_cast<int>(frames / FramesPerBlock));
+      },
+      FramesPerBlock);
   SpectrumData d = BandSpectrum(rec.data(), rec.frames(), bandwidth, ChanScale(1), ChanScale(2));
   Meas().AdcMean1 = d.means.mean1;
   Meas().AdcMean2 = d.means.mean2;

@@ -59,7 +59,8 @@ QStringList SpectrumListLines(const SpectrumData& data, QChar separator = Decima
 std::optional<SpectrumData> RunSpectrumRoutine(bool skipMissingFile);
 
 // The spectrum view's analysis of the recording at TestDatPath (made by the window): stores
-// the means in MeasState and writes Garmoniki.txt.
+// the means in MeasState and writes Garmoniki.txt. The gauges follow the reading, a block at a
+// time.
 SpectrumData RunBandSpectrumAnalysis(const Bandwidth& bandwidth);
 
 // Harmonics of the rotation frequency.

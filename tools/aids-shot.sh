@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of the balancing aids after a two-plane job on the simulated rig, under Xvfb:
-# initial2.png (trial-mass suggestion), corr2-trial.png, corr2.png and run2.png (polar diagrams,
-# tolerance verdicts), vectors.png (the vector tools window); initial1.png, corr1.png and
-# run1.png of a single-plane job on a three-bladed rotor.
+# initial2.png (trial-mass suggestion), question2.png (the question after a trial mass too light),
+# corr2-trial.png, corr2.png and run2.png (polar diagrams, tolerance verdicts), vectors.png (the
+# vector tools window); initial1.png, corr1.png and run1.png of a single-plane job on a
+# three-bladed rotor.
 # usage: tools/aids-shot.sh OUTDIR [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

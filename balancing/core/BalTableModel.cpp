@@ -3,6 +3,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 
+#include "balancing/core/SystemDates.h"
 #include "base/Formatting.h"
 
 namespace vintor {
@@ -87,7 +88,17 @@ QVariant BalTableModel::data(const QModelIndex& index, int role) const {
     case FieldType::Text:
       break;
   }
+  if (IsDateColumn(index.column())) {
+    // Stored in one fixed form; the operator reads and types the system's.
+    const auto when = ParseArchiveDate(v.toString());
+    if (when) return SystemDateTimeText(*when);
+  }
   return v.toString();
+}
+
+bool BalTableModel::IsDateColumn(int column) const {
+  return NameOfColumn(column).compare(QStringLiteral("Date"), Qt::CaseInsensitive) == 0 &&
+         table_.Shape().IndexOf(QStringLiteral("Date")) >= 0;
 }
 
 bool BalTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -120,15 +131,16 @@ bool BalTableModel::setData(const QModelIndex& index, const QVariant& value, int
       }
       stored = x;
     }
-  } else if (name.compare(QStringLiteral("Date"), Qt::CaseInsensitive) == 0 &&
-             table_.Shape().IndexOf(QStringLiteral("Date")) >= 0) {
+  } else if (IsDateColumn(index.column())) {
     // Kept in one form so that the report can read it back.
     const auto when = value.typeId() == QMetaType::QDateTime
                           ? std::optional<QDateTime>(value.toDateTime())
                           : ParseArchiveDate(value.toString());
     if (!when || !when->isValid()) {
-      error_ = QStringLiteral("'%1' is not a valid date and time (yyyy-mm-dd hh:mm:ss)")
-                   .arg(value.toString());
+      const QLocale locale = QLocale::system();
+      error_ = QStringLiteral("'%1' is not a valid date and time (%2 %3)")
+                   .arg(value.toString(), locale.dateFormat(QLocale::ShortFormat),
+                        LongTimeFormat(locale));
       return false;
     }
     stored = ArchiveDateText(*when);
@@ -191,7 +203,8 @@ TableRecord BalTableModel::RecordAt(int row) const {
     if (column < 0) continue;
     QVariant v = QSqlTableModel::data(QSqlTableModel::index(row, column), Qt::EditRole);
     // A row being edited holds its other fields as data() shows them (Qt builds the edited row
-    // through it): numbers as text with the decimal separator in use.
+    // through it): numbers as text with the decimal separator in use, the date in the system's
+    // form.
     if (f.type != FieldType::Text && v.typeId() == QMetaType::QString) {
       double x = 0.0;
       const QString text = v.toString().trimmed();
@@ -199,6 +212,8 @@ TableRecord BalTableModel::RecordAt(int row) const {
         v = QVariant();
       else if (ParseNumber(MendSeparators(text), &x))
         v = f.type == FieldType::Key ? QVariant(static_cast<qlonglong>(x)) : QVariant(x);
+    } else if (IsDateColumn(column) && !v.isNull()) {
+      if (const auto when = ParseArchiveDate(v.toString())) v = ArchiveDateText(*when);
     }
     r.SetAt(i, v);
   }

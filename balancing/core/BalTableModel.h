@@ -12,7 +12,9 @@ namespace vintor {
 // select() fetches every row, so row r is always record r + 1 and no read stays open on the
 // file (a half-read table would keep other writers out). Numbers are shown and edited as text
 // in the general format with the system decimal separator; "." and "," typed are mended; an
-// empty text empties the field. Edits stay in the model until posted (TableNavigator).
+// empty text empties the field. An archive's date is shown and typed in the system's short-date
+// and long-time formats and stored as ArchiveDateText. Edits stay in the model until posted
+// (TableNavigator).
 class BalTableModel final : public QSqlTableModel {
  public:
   explicit BalTableModel(BalTable& table);
@@ -44,6 +46,7 @@ class BalTableModel final : public QSqlTableModel {
  private:
   FieldType TypeOfColumn(int column) const;
   QString NameOfColumn(int column) const;
+  bool IsDateColumn(int column) const;  // an archive's Date
 
   BalTable& table_;
   std::vector<FieldType> types_;  // by column

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include "balancing/core/BalTableModel.h"
+#include "balancing/core/SystemDates.h"
 #include "base/Formatting.h"
 #include "platform/TextFile.h"
 
@@ -165,7 +166,8 @@ std::optional<QDateTime> ParseArchiveDate(const QString& text) {
     const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(format));
     if (d.isValid()) return d;
   }
-  return std::nullopt;
+  // As the operator types it.
+  return ParseSystemDateTime(t);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -49,9 +49,10 @@ struct TableShape {
 
 const TableShape& ShapeOf(TableKind kind);
 
-// The archives' Date field is text: "yyyy-MM-dd HH:mm:ss".
+// The archives' Date field is stored as text: "yyyy-MM-dd HH:mm:ss".
 QString ArchiveDateText(const QDateTime& when);
-// Reads that form, also without seconds, without the time, or with "T" before the time.
+// Reads that form, also without seconds, without the time, or with "T" before the time; and
+// the form the operator sees (ParseSystemDateTime).
 std::optional<QDateTime> ParseArchiveDate(const QString& text);
 
 // One record of a table: every field of its kind, each a value or empty. Empty numbers read 0,

@@ -55,6 +55,8 @@ struct CorrectionRecords {
 // back from the trial runs rather than being derived from the check run.
 struct JobRecords {
   bool CheckRunStored = false;  // a check run has replaced the reference vector
+  // The last Run#0 measured nothing: its slots are no reference to correct from.
+  bool ReferenceFailed = false;
   bool TrialCoefficientsKept = false;
   std::array<double, 8> TrialCoefficients{};  // R11 .. R42 derived from the trial runs
 };

@@ -1,8 +1,8 @@
 #include "balancing/core/CorrectionView.h"
 
-#include <QLocale>
 #include <algorithm>
 
+#include "balancing/core/SystemDates.h"
 #include "base/Formatting.h"
 #include "platform/Services.h"
 
@@ -21,6 +21,16 @@ void StoreMoment(double u, double& start, double& end) {
     start = u;
   else
     end = u;
+}
+
+// A failed Run#0 leaves zero slots, which would read as a balanced rotor: nothing is computed
+// (a stored coefficient stays) and the window says why.
+bool ReferenceMissing(CorrectionTexts& t) {
+  if (!BalancingJob().ReferenceFailed) return false;
+  t.ClearResults();
+  t.Note = kReferenceFailedNote;
+  t.BladesShown = BalInput().BladeCount != 0;
+  return true;
 }
 
 }  // namespace
@@ -47,19 +57,13 @@ CorrectionTexts::CorrectionTexts()
       LabelZ22(QStringLiteral("Z22")),
       EditM22(kNotDefined) {}
 
-QString BalancingLogStamp(const QDateTime& when) {
-  const QLocale locale = QLocale::system();
-  // The long time format without its time-zone field: the log has always shown local time only.
-  const QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-  QString bare;
-  bool quoted = false;
-  for (QChar c : timeFormat) {
-    if (c == QLatin1Char('\'')) quoted = !quoted;
-    if (quoted || c != QLatin1Char('t')) bare += c;
-  }
-  return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-         locale.toString(when.time(), bare.trimmed());
+void CorrectionTexts::ClearResults() {
+  EditM1 = EditF1 = EditM2 = EditF2 = kNotDefined;
+  EditD1 = EditD2 = kNotDefined;
+  EditM11 = EditM12 = EditM21 = EditM22 = kNotDefined;
 }
+
+QString BalancingLogStamp(const QDateTime& when) { return SystemDateTimeText(when); }
 
 QString UnitLabel(bool grams) { return grams ? QStringLiteral(" g.") : QStringLiteral(" %"); }
 
@@ -131,6 +135,10 @@ CorrectionOutcome SinglePlaneCorrection::Compute() {
   texts_.Note.clear();
 
   BalancingInput& input = BalInput();
+  if (ReferenceMissing(texts_)) {
+    valid_ = false;
+    return out;
+  }
   result_ = SolveSinglePlane(SinglePlaneInputFromRecords());
   // The coefficient stays for the check run when derived, and is forgotten after a failure.
   input.R11 = result_.R11;
@@ -177,6 +185,10 @@ CorrectionOutcome TwoPlaneCorrection::Compute(const QDateTime& now) {
   texts_.Note.clear();
 
   BalancingInput& input = BalInput();
+  if (ReferenceMissing(texts_)) {
+    valid_ = false;
+    return out;
+  }
   TwoPlaneInput in = TwoPlaneInputFromRecords();
   JobRecords& job = BalancingJob();
   // Derived from the trial runs, the coefficients hold for the whole job; after a check run the

@@ -22,6 +22,8 @@ struct CorrectionTexts {
   bool BladesShown = false;                      // GroupBoxL in place of GroupBoxP
 
   CorrectionTexts();  // the texts the windows are created with
+  // Masses, angles, blade masses and unbalance moments back to "n.d.".
+  void ClearResults();
 };
 
 // What a computation tells the operator besides the texts: a warning for the warning window
@@ -34,6 +36,8 @@ struct CorrectionOutcome {
 
 inline const QString kNotDefined = QStringLiteral("n.d.");
 inline const QString kNoCorrectionNote = QStringLiteral("No correction needed");
+inline const QString kReferenceFailedNote =
+    QStringLiteral("No correction: the Run#0 measurement failed");
 
 // Date and time as the balancing log writes them: the system's short date and long time.
 QString BalancingLogStamp(const QDateTime& when);

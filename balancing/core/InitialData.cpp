@@ -134,6 +134,21 @@ bool CoefficientsKnown(BalancingMode mode) {
   return std::fabs(in.R11) > 0.001 || std::fabs(in.R12) > 0.001;
 }
 
+bool ParseRepeatTrialMass(BalancingMode mode, const QString& text, double* mass, QString* why) {
+  const InitialDataTable& t = InitialDataTableOf(mode);
+  double m = 0.0;
+  if (!ParseNumber(text, &m) || !std::isfinite(m)) {
+    *why = t.massNotNumber;
+    return false;
+  }
+  if (!(m > 0.0)) {
+    *why = t.massNotPositive;
+    return false;
+  }
+  *mass = m;
+  return true;
+}
+
 bool ParseWholeNumber(const QString& text, int* value) {
   int i = 0;
   bool negative = false;

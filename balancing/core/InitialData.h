@@ -43,6 +43,10 @@ bool StoredCoefficientsUsable(BalancingMode mode);
 // After Run#0: the trial runs can be skipped.
 bool CoefficientsKnown(BalancingMode mode);
 
+// The trial mass typed for a repeated trial run: true with `mass` when the text is a number
+// above 0; otherwise `why` gets the initial-data window's message for the mass field.
+bool ParseRepeatTrialMass(BalancingMode mode, const QString& text, double* mass, QString* why);
+
 // A blade count as typed: optional sign and decimal digits only.
 bool ParseWholeNumber(const QString& text, int* value);
 

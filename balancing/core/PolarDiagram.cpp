@@ -19,12 +19,15 @@ Cx Point(double amplitude, double angle) {
 // A measured vector in the phase sense; differences are taken there and turned once.
 Cx Phasor(const VibVector& v) { return Point(v.amplitude, v.phase); }
 
-PolarItem RunItem(const QString& label, const VibVector& v) {
+// `channel` 0 or 1: the phase reads as the field F1 or F2 does.
+PolarItem RunItem(const QString& label, const VibVector& v, int channel) {
   PolarItem it;
   it.kind = PolarKind::Run;
   it.label = label;
   it.amplitude = v.amplitude;
   it.angle = ShownAngleOfPhase(v.phase);
+  it.text = FormatVibValue(v.amplitude) + QStringLiteral(" F%1=").arg(channel + 1) +
+            FormatPicture(v.phase, 0);
   return it;
 }
 
@@ -91,15 +94,15 @@ PolarDiagram BuildPolarDiagram(const PolarJob& job) {
   for (int ch = 0; ch < channels; ++ch) {
     PolarChannel c;
     c.title = QStringLiteral("Channel %1").arg(ch + 1);
-    if (job.run0) c.items.push_back(RunItem(QStringLiteral("Run#0"), pick(*job.run0, ch)));
-    if (job.run1) c.items.push_back(RunItem(QStringLiteral("Run#1"), pick(*job.run1, ch)));
+    if (job.run0) c.items.push_back(RunItem(QStringLiteral("Run#0"), pick(*job.run0, ch), ch));
+    if (job.run1) c.items.push_back(RunItem(QStringLiteral("Run#1"), pick(*job.run1, ch), ch));
     if (job.twoPlanes && job.run2)
-      c.items.push_back(RunItem(QStringLiteral("Run#2"), pick(*job.run2, ch)));
+      c.items.push_back(RunItem(QStringLiteral("Run#2"), pick(*job.run2, ch), ch));
     const size_t checks = job.checkRuns.size();
     for (size_t k = 0; k < checks; ++k) {
       const QString label =
           checks == 1 ? QStringLiteral("RunC") : QStringLiteral("RunC%1").arg(k + 1);
-      c.items.push_back(RunItem(label, pick(job.checkRuns[k], ch)));
+      c.items.push_back(RunItem(label, pick(job.checkRuns[k], ch), ch));
     }
     if (job.run0 && job.run1)
       c.items.push_back(

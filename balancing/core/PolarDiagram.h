@@ -23,6 +23,10 @@ namespace vintor {
 // A measured phase (degrees) as a diagram angle: 360 - p, into [0, 360).
 double ShownAngleOfPhase(double phase);
 
+// One line for under a diagram: how its angles relate to the measured phases.
+inline const QString kPolarAnglesNote =
+    QStringLiteral("Arrow angle = 360° − F, the measured phase");
+
 enum class PolarKind {
   Run,          // a run's 1x vector: an arrow from the centre
   TrialEffect,  // trial run minus Run#0: an arrow from Run#0's tip to the trial run's tip
@@ -39,7 +43,9 @@ struct PolarItem {
   double angle = 0.0;          // direction of the vector, or the position (Correction, Blade)
   double tailAmplitude = 0.0;  // where the arrow starts: the centre for runs,
   double tailAngle = 0.0;      // Run#0's tip for trial effects
-  QString text;                // Correction: the mass as shown, "12.0 g" or "35 %"
+  // Run: amplitude and measured phase as the run's fields show them, "4.50 F1=300";
+  // Correction: the mass as shown, "12.0 g" or "35 %".
+  QString text;
 };
 
 struct PolarChannel {

@@ -179,6 +179,8 @@ RunRecordResult RecordRun(BalancingMode mode, int step, RunRecordSink& sink,
   // A failed or stopped acquisition leaves the previous cycle's values in MeasState: they do
   // not belong to this run and are not stored.
   result.measured = m.AcqStatus != -1;
+  if (step == kRun0) BalancingJob().ReferenceFailed = !result.measured;
+  if (step == kRunC && result.measured) BalancingJob().ReferenceFailed = false;
   RunFieldTexts texts = NoDataFieldTexts();
   if (result.measured) {
     StoreRunResults(mode, step, m);

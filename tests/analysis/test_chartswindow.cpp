@@ -90,6 +90,7 @@ class TestChartsWindow : public QObject {
   void spectrumLabelsPerBandwidth_data();
   void spectrumLabelsPerBandwidth();
   void spectrumRefusesEmptyBandwidth();
+  void spectrumGaugeFollowsTheReading();
   void zeroSensitivityIsRefused_data();
   void zeroSensitivityIsRefused();
   void runsNeverNest();
@@ -596,33 +597,45 @@ void TestChartsWindow::harmonicsRefusals() {
 
 void TestChartsWindow::failedRecordingLeavesResultsAlone_data() {
   QTest::addColumn<int>("tab");
-  QTest::newRow("harmonics") << 2;
-  QTest::newRow("spectrum") << 3;
+  QTest::addColumn<QString>("file");  // what the run writes
+  QTest::newRow("broadband") << 0 << "Output.txt";
+  QTest::newRow("harmonics") << 2 << "Garmoniki.txt";
+  QTest::newRow("spectrum") << 3 << "Garmoniki.txt";
 }
 
 void TestChartsWindow::failedRecordingLeavesResultsAlone() {
   QFETCH(int, tab);
+  QFETCH(QString, file);
   WriteSim("rpm = 3000\n");
   form_->PageControl1->setCurrentIndex(tab);
+  if (tab == 0) form_->ComboBox1->setCurrentText("1");
   Press(Qt::Key_F9);
   QVERIFY(dialogs_.errors.isEmpty());
-  const QByteArray list = ReadAll(Path("Garmoniki.txt"));
+  const QByteArray list = ReadAll(Path(file));
   const int bars = form_->Chart2->BarCount();
-  const double bar = form_->Chart2->BarValue(0, 2);
+  const double bar = bars > 0 ? form_->Chart2->BarValue(0, 2) : 0.0;
   const int points = form_->Chart1->PointCount();
-  QVERIFY(bars > 0 && points > 0);
+  QVERIFY((bars > 0 || tab == 0) && points > 0);
+  QVERIFY(form_->Panel2->isEnabled() || tab != 0);
 
-  // The module is gone: the old recording must not come back as a new result.
+  // Another window records meanwhile (half as long), then the module is gone: that recording
+  // must not come back as this run's result.
+  {
+    QFile dat(Path("Test.dat"));
+    QVERIFY(dat.resize(dat.size() / 2));
+  }
   WriteSim("module_slot = 127\n");
   dialogs_.warnings.clear();
   probe_.log.clear();
   Meas().AdcRate = 100.0;
   Press(Qt::Key_F9);
   QCOMPARE(Meas().AcqStatus, -1);
-  QCOMPARE(ReadAll(Path("Garmoniki.txt")), list);
+  QCOMPARE(ReadAll(Path(file)), list);
   QCOMPARE(form_->Chart2->BarCount(), bars);
-  QCOMPARE(form_->Chart2->BarValue(0, 2), bar);
+  if (bars > 0) QCOMPARE(form_->Chart2->BarValue(0, 2), bar);
   QCOMPARE(form_->Chart1->PointCount(), points);
+  // The broadband limits still redraw the recording they were set for.
+  QVERIFY(form_->Panel2->isEnabled() || tab != 0);
   QVERIFY2(probe_.log.filter("the recording failed or was stopped, nothing analysed").size() == 1,
            qPrintable(probe_.log.join('\n')));
   QCOMPARE(Meas().AdcRate, 100.0);
@@ -696,6 +709,21 @@ void TestChartsWindow::spectrumRefusesEmptyBandwidth() {
   QCOMPARE(dialogs_.warnings, QStringList{"Set bandwidth!!"});
   QCOMPARE(Attempts(), 0);
   QCOMPARE(Meas().AdcRate, 100.0);
+}
+
+// After the recording the gauge goes back to 0, counts the four blocks again as the file is
+// read, and ends at 0.
+void TestChartsWindow::spectrumGaugeFollowsTheReading() {
+  Press(Qt::Key_F5);
+  form_->ComboBox4->setCurrentText("128");
+  QList<int> values;
+  connect(form_->Gauge1, &QProgressBar::valueChanged, form_, [&](int v) { values << v; });
+  Press(Qt::Key_F9);
+  QVERIFY(dialogs_.errors.isEmpty());
+  QCOMPARE(form_->Gauge1->maximum(), 4);
+  const qsizetype recorded = values.indexOf(0);
+  QVERIFY2(recorded > 0, qPrintable(QString::number(values.size())));
+  QCOMPARE(values.mid(recorded), (QList<int>{0, 1, 2, 3, 4, 0}));
 }
 
 void TestChartsWindow::zeroSensitivityIsRefused_data() {

@@ -77,6 +77,8 @@ class TestPolarDiagram : public QObject {
   void shownAngle();
   void singlePlaneItems_data();
   void singlePlaneItems();
+  void runTextsReadAsTheFields_data();
+  void runTextsReadAsTheFields();
   void singlePlaneFromRecords();
   void twoPlaneWithBlades();
   void checkRunsKeepRun0();
@@ -111,8 +113,8 @@ void TestPolarDiagram::singlePlaneItems_data() {
   QTest::addColumn<double>("tailAmplitude");
   QTest::addColumn<double>("tailAngle");
   QTest::addColumn<QString>("text");
-  QTest::newRow("Run#0") << "Run#0" << PolarKind::Run << 4.0 << 300.0 << 0.0 << 0.0 << "";
-  QTest::newRow("Run#1") << "Run#1" << PolarKind::Run << 6.0 << 330.0 << 0.0 << 0.0 << "";
+  QTest::newRow("Run#0") << "Run#0" << PolarKind::Run << 4.0 << 300.0 << 0.0 << 0.0 << "4.00 F1=60";
+  QTest::newRow("Run#1") << "Run#1" << PolarKind::Run << 6.0 << 330.0 << 0.0 << 0.0 << "6.00 F1=30";
   QTest::newRow("effect") << "Run#1-Run#0" << PolarKind::TrialEffect << 3.229672 << 8.261966 << 4.0
                           << 300.0 << "";
   QTest::newRow("correction") << "M1" << PolarKind::Correction << 0.0 << 200.0 << 0.0 << 0.0
@@ -146,6 +148,33 @@ void TestPolarDiagram::singlePlaneItems() {
   QVERIFY(std::fabs(it.tailAngle - tailAngle) < 1e-12);
   QCOMPARE(it.text, text);
   QVERIFY(std::fabs(c.Reach() - 6.0) < 1e-12);  // the effect ends at Run#1's tip
+}
+
+// An arrow stands at 360 - phase; its text gives the amplitude and the phase as the run's
+// fields show them (FormatVibValue, whole degrees), with the channel's phase name.
+void TestPolarDiagram::runTextsReadAsTheFields_data() {
+  QTest::addColumn<int>("channel");
+  QTest::addColumn<double>("amplitude");
+  QTest::addColumn<double>("phase");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("below 1 mm/s") << 0 << 0.8764 << 299.6 << "0.876 F1=300";
+  QTest::newRow("channel 2, above 10") << 1 << 12.34 << 45.4 << "12.3 F2=45";
+  QTest::newRow("phase just under 360") << 0 << 2.5 << 359.7 << "2.50 F1=360";
+}
+
+void TestPolarDiagram::runTextsReadAsTheFields() {
+  QFETCH(int, channel);
+  QFETCH(double, amplitude);
+  QFETCH(double, phase);
+  QFETCH(QString, text);
+  PolarJob job;
+  job.twoPlanes = true;
+  const VibVector v{amplitude, phase};
+  job.run0 = RunVectors{v, v};
+  job.checkRuns = {RunVectors{v, v}};
+  const PolarChannel& c = BuildPolarDiagram(job).channels[size_t(channel)];
+  QCOMPARE(Item(c, "Run#0").text, text);
+  QCOMPARE(Item(c, "RunC").text, text);
 }
 
 // Through the correction window's own computation: the mark sits at the shown angle with the

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "ModalSteps.h"
 #include "app/ui/AppWindows.h"
 #include "balancing/TableWidgets.h"
 #include "balancing/core/BalRecords.h"
@@ -47,75 +48,6 @@ inline double Number(QString text) {
   const double v = text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
   return ok ? v : std::nan("");
 }
-
-// Types into a field as the operator does: in its active window, the old text selected and
-// typed over. (The windows act on Space for the focused button, so the focus must be right.)
-inline void Type(QLineEdit* field, const QString& text) {
-  QWidget* window = field->window();
-  window->activateWindow();
-  QTRY_COMPARE(QApplication::activeWindow(), window);
-  field->setFocus();
-  QCOMPARE(QApplication::focusWidget(), field);
-  field->selectAll();
-  QTest::keyClicks(field, text);
-}
-
-// Runs the step queued for a watched window each time the window is shown, once its own event
-// loop turns. A showing with nothing queued, and a modal window its step left open, are noted
-// and the window closed, so a test that goes wrong fails instead of waiting.
-class ModalSteps final : public QObject {
- public:
-  void Watch(QWidget* window) { window->installEventFilter(this); }
-  void Expect(QWidget* window, std::function<void()> step) {
-    queue_[window].push_back(std::move(step));
-  }
-  int Pending() const {
-    int n = 0;
-    for (const auto& [w, steps] : queue_) n += static_cast<int>(steps.size());
-    return n;
-  }
-  QStringList problems;
-  QStringList TakeProblems() { return std::exchange(problems, QStringList()); }
-  // Forgets every step still queued; returns how many there were.
-  int Clear() {
-    const int n = Pending();
-    queue_.clear();
-    return n;
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-      auto* w = static_cast<QWidget*>(watched);
-      QTimer::singleShot(0, w, [this, w] { Run(w); });
-    }
-    return false;
-  }
-
- private:
-  static void Close(QWidget* w) {
-    if (auto* d = qobject_cast<QDialog*>(w))
-      d->reject();
-    else
-      w->close();
-  }
-  void Run(QWidget* w) {
-    if (!w->isVisible()) return;
-    std::deque<std::function<void()>>& steps = queue_[w];
-    if (steps.empty()) {
-      problems << "unexpected " + w->objectName();
-      Close(w);
-      return;
-    }
-    const std::function<void()> step = std::move(steps.front());
-    steps.pop_front();
-    step();
-    if (w->isVisible() && w->isModal()) {
-      problems << "left open " + w->objectName();
-      Close(w);
-    }
-  }
-  std::map<QWidget*, std::deque<std::function<void()>>> queue_;
-};
 
 // The rig's parameter file: every change reads it, edits it and writes it whole.
 class RigFile {
@@ -268,7 +200,8 @@ class ProgramOnRig {
     Svc().shell = &shell;
     for (QWidget* w : std::initializer_list<QWidget*>{
              &app_->B10(), &app_->B20(), &app_->B12(), &app_->B22(), &app_->Kft1(), &app_->Kft2(),
-             &app_->Kft1L(), &app_->Kft2L(), &app_->Arch2()})
+             &app_->Kft1L(), &app_->Kft2L(), &app_->Arch2(), app_->B11().TrialQuestion,
+             app_->B21().TrialQuestion})
       steps.Watch(w);
     app_->Main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&app_->Main()));
@@ -327,7 +260,7 @@ class ProgramOnRig {
         Type(f.EditM2, m);
         Type(f.EditD2, r);
       }
-      QCOMPARE(f.EditM1->text(), m);
+      QCOMPARE(Number(f.EditM1->text()), job.trial);
     }
     f.RadioGroup2->Item(job.blades ? 1 : 0)->click();
     if (job.blades) Type(f.Edit2, QString::number(job.blades));

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "BalancingFixture.h"
+#include "ModalSteps.h"
 #include "acquisition/AdcAcquire.h"
 #include "app/core/ProgramStart.h"
 #include "balancing/core/BalancingAids.h"
@@ -72,6 +73,9 @@ class SimulatedJobs {
     w_ = std::make_unique<BalancingWindows>();
     answer1_ = std::make_unique<CorrectionAnswerer>(&w_->b12);
     answer2_ = std::make_unique<CorrectionAnswerer>(&w_->b22);
+    questions_ = std::make_unique<ModalSteps>();
+    questions_->Watch(w_->b11.TrialQuestion);
+    questions_->Watch(w_->b21.TrialQuestion);
   }
 
   void Finish() {
@@ -80,8 +84,13 @@ class SimulatedJobs {
       QCOMPARE(a->unexpected, 0);
       QCOMPARE(a->Pending(), 0);
     }
+    if (questions_) {
+      QCOMPARE(questions_->TakeProblems(), QStringList());
+      QCOMPARE(questions_->Clear(), 0);
+    }
     answer1_.reset();
     answer2_.reset();
+    questions_.reset();
     w_.reset();
     SetAdcLibrary(nullptr);
     BindCycleAcquisition(nullptr);
@@ -133,10 +142,16 @@ class SimulatedJobs {
     QVERIFY(QTest::qWaitForWindowExposed(w));
   }
   CorrectionAnswerer& Answer(bool two) { return two ? *answer2_ : *answer1_; }
+  // The next showing of the question after a weak trial run: answered by keys.
+  void ExpectQuestion(bool two, const QString& mass, Qt::Key key) {
+    TrialRepeatForm* q = w_->Runs(two).TrialQuestion;
+    questions_->Expect(q, [q, mass, key] { AnswerTrialQuestion(*q, mass, key); });
+  }
 
   std::unique_ptr<CurrentTempDir> dir_;
   std::unique_ptr<BalancingWindows> w_;
   std::unique_ptr<CorrectionAnswerer> answer1_, answer2_;
+  std::unique_ptr<ModalSteps> questions_;
   RecordingDialogs dialogs_;
   RecordingShell shell_;
   FixedClock clock_;

@@ -14,6 +14,7 @@
 #include "SimulatedJobs.h"
 #include "balancing/AidFields.h"
 #include "balancing/PolarPanel.h"
+#include "balancing/TrialRepeatForm.h"
 #include "balancing/VectorToolsForm.h"
 #include "balancing/core/BalRecords.h"
 #include "charts/PolarChart.h"
@@ -70,6 +71,8 @@ class TestBalancingAids : public QObject, public SimulatedJobs {
   void trialMassHint();
   void trialEffectQuestion_data();
   void trialEffectQuestion();
+  void trialQuestionMassEntry_data();
+  void trialQuestionMassEntry();
   void vectorTools_data();
   void vectorTools();
   void vectorToolsFromTheCorrectionWindow();
@@ -105,6 +108,11 @@ void TestBalancingAids::polarDiagramsFollowTheJob() {
   StartJob(two, fields);
   QCOMPARE(w.Polar->ChartCount(), channels);
   QCOMPARE(Labels(w.Polar, 0), bladeLabels);  // the rotor before any run
+  // Under the charts one line says how the arrows' angles relate to the measured phases.
+  const QLabel* note = w.Polar->LabelAngles;
+  QVERIFY(note->isVisibleTo(&w) && !note->wordWrap());
+  QVERIFY2(note->text().contains(QString::fromUtf8("360° − F")), qPrintable(note->text()));
+  QVERIFY(note->geometry().top() >= w.Polar->Chart(channels - 1)->geometry().bottom());
 
   // Each run appears as measured, its arrow as the fields read (degrees turned into the rotor's).
   Run(two, kA0, kB0);
@@ -458,28 +466,33 @@ void TestBalancingAids::trialEffectQuestion() {
   RunForm& w = w_->Runs(two);
   CorrectionForm& c = w_->Correction(two);
   const bool lastTrial = step == (two ? kRun2 : kRun1);
+  const int plane = step == kRun2 ? 2 : 1;
   StartJob(two, {"gramm", "EditM1=10", "EditM2=5"});
   Run(two, kA0, kB0);
+  // A good trial run asks nothing (a question nobody expects fails the test).
   if (step == kRun2) Run(two, kA0 + kTrial1A, kB0 + kTrial1B);
-  QVERIFY(dialogs_.questions.isEmpty());  // a good trial run asks nothing
 
   // The trial mass too light: under a fifth of Run#0 and a few degrees on both channels.
-  dialogs_.goOnAnswers = {answer == "go on"};
+  if (answer == "go on") ExpectQuestion(two, QString(), Qt::Key_F9);
+  if (answer == "repeat") ExpectQuestion(two, "20", Qt::Key_Return);
   if (lastTrial && answer == "go on") Answer(two).Expect();
   Run(two, kA0 + kLightA, kB0 + kLightB, answer == "failed" ? "tacho_height = 0\n" : "");
+  QCOMPARE(questions_->Pending(), 0);
   const StepControls& s = w.Step(step);
+  QLineEdit* field = plane == 2 ? w_->Initial(two).EditM2 : w_->Initial(two).EditM1;
+  const double& trial = plane == 2 ? BalInput().TrialM2 : BalInput().TrialM1;
   if (answer == "failed") {
-    QVERIFY(dialogs_.questions.isEmpty());
     QCOMPARE(w.Sequence().State().RunStep, step);
     return;
   }
-  QCOMPARE(dialogs_.questions, QStringList{kTrialEffectSmall});
   if (answer == "go on") {
     QCOMPARE(w.Sequence().State().RunStep, step == kRun1 && two ? kRun2 : kRunC);
     QCOMPARE(Answer(two).shown, lastTrial ? 1 : 0);
+    QCOMPARE(trial, plane == 2 ? 5.0 : 10.0);
     return;
   }
-  // Repeat: the step stays current with its buttons, no correction was shown.
+  // Repeat: the step stays current with its buttons, no correction was shown, and the mass
+  // typed is the plane's trial mass, in the initial-data window too.
   QCOMPARE(w.Sequence().State().RunStep, step);
   QVERIFY(s.group->isEnabled());
   QCOMPARE(GroupColourOf(s.group), QColor(0, 128, 0));
@@ -487,12 +500,15 @@ void TestBalancingAids::trialEffectQuestion() {
   QCOMPARE(Answer(two).shown, 0);
   QVERIFY(dialogs_.warnings.isEmpty());
   QVERIFY(!w.Polar->Chart(0)->Channel().Find("M1"));  // computed for the log line only
+  QCOMPARE(trial, 20.0);
+  QCOMPARE(field->text(), QString("20"));
 
-  // A heavier trial mass: the step goes on, and its correction comes from the new run alone.
+  // The heavier trial mass: the step goes on, and its correction comes from the new run and
+  // the new mass alone: 4.5 mm/s against 3 mm/s per 20 g is 30 g.
   if (lastTrial) {
     Answer(two).Expect([&] {
       if (two) return;
-      QVERIFY2(std::fabs(Number(c.EditM1->text()) - 15) < 0.6, qPrintable(c.EditM1->text()));
+      QVERIFY2(std::fabs(Number(c.EditM1->text()) - 30) < 1.2, qPrintable(c.EditM1->text()));
       QVERIFY2(std::fabs(Number(c.EditF1->text()) - 270) <= 2, qPrintable(c.EditF1->text()));
     });
   }
@@ -500,9 +516,73 @@ void TestBalancingAids::trialEffectQuestion() {
     Run(two, kA0 + kTrial1A, kB0 + kTrial1B);
   else
     Run(two, kA0 + kTrial2A, kB0 + kTrial2B);
-  QCOMPARE(dialogs_.questions.size(), 1);
   QCOMPARE(w.Sequence().State().RunStep, step == kRun1 && two ? kRun2 : kRunC);
   QCOMPARE(Answer(two).shown, lastTrial ? 1 : 0);
+}
+
+void TestBalancingAids::trialQuestionMassEntry_data() {
+  QTest::addColumn<bool>("two");
+  QTest::addColumn<int>("step");
+  QTest::addColumn<bool>("percent");
+  QTest::addColumn<QStringList>("typed");  // masses typed one after the other, each with `key`
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QStringList>("warnings");
+  QTest::addColumn<double>("mass");  // the plane's trial mass afterwards
+  const QString mass1 = "Trial mass is wrong ", text1 = "Trial mass  is wrong ";
+  const QString weight = "Trial weight is wrong ";
+  QTest::newRow("single: 0, then empty, then 12,5")
+      << false << int(kRun1) << false << QStringList{"0", "", "12.5"} << int(Qt::Key_Return)
+      << QStringList{mass1, text1} << 12.5;
+  QTest::newRow("two, plane 2: 0, then 7 with Escape")
+      << true << int(kRun2) << false << QStringList{"0", "7"} << int(Qt::Key_Escape)
+      << QStringList{weight} << 7.0;
+  QTest::newRow("two, plane 1: empty") << true << int(kRun1) << false << QStringList{"", "3"}
+                                       << int(Qt::Key_Return) << QStringList{weight} << 3.0;
+  QTest::newRow("single, percent") << false << int(kRun1) << true << QStringList{}
+                                   << int(Qt::Key_Return) << QStringList{} << 0.0;
+}
+
+// The question's mass field: filled with the trial mass and holding the focus; a mass that is
+// not above 0 is refused with the initial-data window's message and the question stays.
+void TestBalancingAids::trialQuestionMassEntry() {
+  QFETCH(bool, two);
+  QFETCH(int, step);
+  QFETCH(bool, percent);
+  QFETCH(QStringList, typed);
+  QFETCH(int, key);
+  QFETCH(QStringList, warnings);
+  QFETCH(double, mass);
+  const int plane = step == kRun2 ? 2 : 1;
+  StartJob(two, percent ? QStringList{} : QStringList{"gramm", "EditM1=2.5", "EditM2=4"});
+  Run(two, kA0, kB0);
+  if (step == kRun2) Run(two, kA0 + kTrial1A, kB0 + kTrial1B);
+  TrialRepeatForm* q = w_->Runs(two).TrialQuestion;
+  bool asked = false;
+  questions_->Expect(q, [&] {
+    asked = true;
+    QCOMPARE(q->LabelWarning->text(), kTrialEffectSmall);
+    QCOMPARE(q->EditMass->isVisible(), !percent);
+    if (percent) {
+      QCOMPARE(q->LabelMass->text(),
+               QString("The correction will be given in percent of the mass fitted for the "
+                       "repeated run."));
+      AnswerTrialQuestion(*q, QString(), Qt::Key(key));
+      return;
+    }
+    QCOMPARE(q->EditMass->text(), plane == 2 ? QString("4") : QString("2.5"));
+    QTRY_COMPARE(QApplication::activeWindow(), q);
+    QCOMPARE(QApplication::focusWidget(), q->EditMass);
+    for (const QString& m : typed) {
+      QVERIFY(q->isVisible());
+      AnswerTrialQuestion(*q, m, Qt::Key(key));
+    }
+  });
+  Run(two, kA0 + kLightA, kB0 + kLightB);
+  QVERIFY(asked);
+  QVERIFY(!q->isVisible());
+  QCOMPARE(dialogs_.warnings, warnings);
+  QCOMPARE(plane == 2 ? BalInput().TrialM2 : BalInput().TrialM1, mass);
+  QCOMPARE(w_->Runs(two).Sequence().State().RunStep, step);  // repeated
 }
 
 // ---- Vector tools ----

@@ -12,7 +12,9 @@
 #include <memory>
 
 #include "SimulatedJobs.h"
+#include "balancing/PolarPanel.h"
 #include "balancing/core/CorrectionMath.h"
+#include "charts/PolarChart.h"
 #include "charts/SignalCharts.h"
 #include "platform/Cp1251.h"
 
@@ -55,6 +57,30 @@ QString Shown(const RunForm& w) {
   return parts.join(" | ");
 }
 
+// A data table of one row per balancing mode: column "two".
+void BothModes() {
+  QTest::addColumn<bool>("two");
+  QTest::newRow("single") << false;
+  QTest::newRow("two") << true;
+}
+
+// The darkest pixel of a field as drawn: its text, where it has one.
+int DarkestGrey(QWidget* w) {
+  const QImage image = w->grab().toImage();
+  int darkest = 255;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+  return darkest;
+}
+
+// A few bars around the rotation frequency of the run window's spectrum.
+QString SpectrumAround25Hz(const RunForm& w) {
+  QStringList bars;
+  for (int k = 23; k <= 27 && k < w.Chart2->BarCount(); ++k)
+    bars << QString::number(w.Chart2->BarValue(0, k), 'f', 4);
+  return bars.join(' ');
+}
+
 }  // namespace
 
 class TestBalancingJobs : public QObject, public SimulatedJobs {
@@ -67,6 +93,10 @@ class TestBalancingJobs : public QObject, public SimulatedJobs {
   void twoPlaneNewRotor();
   void knownCoefficientRoad_data();
   void knownCoefficientRoad();
+  void runWindowReadyForTheCorrection_data();
+  void runWindowReadyForTheCorrection();
+  void knownCoefficientsAfterFailedRun0_data();
+  void knownCoefficientsAfterFailedRun0();
   void prevStepAndEscapeSinglePlane();
   void prevStepTwoPlane();
   void failedRunAtEachStep_data();
@@ -274,11 +304,7 @@ void TestBalancingJobs::twoPlaneNewRotor() {
   QVERIFY(dialogs_.warnings.isEmpty() && dialogs_.errors.isEmpty());
 }
 
-void TestBalancingJobs::knownCoefficientRoad_data() {
-  QTest::addColumn<bool>("two");
-  QTest::newRow("single") << false;
-  QTest::newRow("two") << true;
-}
+void TestBalancingJobs::knownCoefficientRoad_data() { BothModes(); }
 
 void TestBalancingJobs::knownCoefficientRoad() {
   QFETCH(bool, two);
@@ -446,6 +472,116 @@ void TestBalancingJobs::prevStepTwoPlane() {
   QCOMPARE(w.Sequence().State().RunStep, kRun2);
   QVERIFY(w.GroupBox3->isEnabled());
   QCOMPARE(ColourName(w.GroupBox4), QString("lime"));
+}
+
+void TestBalancingJobs::runWindowReadyForTheCorrection_data() { BothModes(); }
+
+// While the correction window is up after the last trial run, the run window shows that run:
+// its spectrum and its arrow. The finished steps keep their colour and stay disabled, and their
+// values are drawn dark enough to read against the check run.
+void TestBalancingJobs::runWindowReadyForTheCorrection() {
+  QFETCH(bool, two);
+  RunForm& w = w_->Runs(two);
+  StartJob(two, {});
+  GoodRun(two, kA0, kB0);
+  const QString run0 = SpectrumAround25Hz(w);
+  if (two) GoodRun(two, kA0 + kTrial1A, kB0 + kTrial1B);
+  QString spectrum;
+  QStringList arrows;
+  QString finished;
+  int darkest = 255;
+  Answer(two).Expect([&] {
+    spectrum = SpectrumAround25Hz(w);
+    for (const PolarItem& it : w.Polar->Chart(0)->Channel().items) arrows << it.label;
+    const StepControls& s = w.Step(kRun1);
+    finished = ColourName(s.group) + (s.group->isEnabled() ? " on" : " off");
+    QVERIFY(s.EditV1->isReadOnly());
+    for (QLineEdit* e : {s.EditN, s.EditV1, s.EditF1}) darkest = std::min(darkest, DarkestGrey(e));
+  });
+  const Vib a = kA0 + (two ? kTrial2A : kTrial1A), b = kB0 + (two ? kTrial2B : kTrial1B);
+  GoodRun(two, a, b);
+  QCOMPARE(Answer(two).shown, 1);
+  QCOMPARE(spectrum, SpectrumAround25Hz(w));
+  QVERIFY(spectrum != run0);
+  QVERIFY2(arrows.contains(two ? "Run#2" : "Run#1"), qPrintable(arrows.join(' ')));
+  QCOMPARE(finished, QString("lime off"));
+  QVERIFY2(darkest < 50, qPrintable(QString::number(darkest)));
+}
+
+void TestBalancingJobs::knownCoefficientsAfterFailedRun0_data() {
+  QTest::addColumn<bool>("two");
+  QTest::addColumn<bool>("blades");
+  QTest::newRow("single") << false << false;
+  QTest::newRow("single, six blades") << false << true;
+  QTest::newRow("two") << true << false;
+}
+
+// Stored coefficients and a Run#0 whose acquisition fails (no module): the correction window
+// comes up as the road says, but with nothing to correct from it shows "n.d." and why, never a
+// balanced rotor; the coefficients stay and no unbalance is kept for the archive. A good Run#0
+// then gives the correction.
+void TestBalancingJobs::knownCoefficientsAfterFailedRun0() {
+  QFETCH(bool, two);
+  QFETCH(bool, blades);
+  InitialDataForm& f = w_->Initial(two);
+  RunForm& w = w_->Runs(two);
+  CorrectionForm& c = w_->Correction(two);
+  f.selectRotor = [&] {
+    BalancingInput& b = BalInput();
+    b.R11 = 3 * std::cos(150 / 57.29577951), b.R12 = 3 * std::sin(150 / 57.29577951);
+    if (two) b.R21 = b.R22 = b.R31 = b.R32 = b.R41 = b.R42 = 1.0;
+    f.RadioGroup1->SetItemIndex(1);
+    f.EditM1->setText("10");
+    f.EditD1->setText("100");
+    if (two) f.EditM2->setText("5"), f.EditD2->setText("100");
+    if (blades) f.RadioGroup2->SetItemIndex(1), f.Edit2->setText("6");
+  };
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  f.RadioGroup0->Item(1)->click();
+  f.Button3->click();
+  Press(&f, Qt::Key_F9);
+  QVERIFY(w.isVisible());
+  const double r11 = BalInput().R11;
+
+  QStringList fields;
+  bool intRatio = false;
+  const auto read = [&] {
+    fields = QStringList{c.EditM1->text(), c.EditF1->text(), c.EditD1->text()};
+    if (blades) fields << c.EditM11->text() << c.EditM12->text();
+    if (two) fields << c.EditM2->text() << c.EditF2->text() << c.EditD2->text();
+    if (!c.LabelNote->isHidden()) fields << c.LabelNote->text();
+    intRatio = c.Button2->isEnabled();
+  };
+  Rig(kA0, kB0, "module_slot = 127\n");
+  Answer(two).Expect(read);
+  Press(&w, Qt::Key_F9);
+  QCOMPARE(Answer(two).shown, 1);
+  QStringList nd(blades ? 5 : 3, QString("n.d."));
+  if (two)
+    nd << "n.d."
+       << "n.d."
+       << "n.d.";
+  QCOMPARE(fields, nd + QStringList{"No correction: the Run#0 measurement failed"});
+  QVERIFY(!intRatio);
+  QVERIFY(dialogs_.warnings.isEmpty());
+  QCOMPARE(BalInput().R11, r11);
+  QCOMPARE(Corr().StartD1, 0.0);
+  QCOMPARE(Corr().StartD2, 0.0);
+
+  // Back to Run#0 with the module there: 4.5 mm/s against 3 mm/s per 10 g is 15 g.
+  Press(&w, Qt::Key_F8);
+  QCOMPARE(w.Sequence().State().RunStep, kRun0);
+  Rig(kA0, kB0);
+  Answer(two).Expect(read);
+  Press(&w, Qt::Key_F9);
+  QCOMPARE(Answer(two).shown, 2);
+  QVERIFY2(!fields.contains("n.d.") && !fields.last().startsWith("No correction"),
+           qPrintable(fields.join(" | ")));
+  QVERIFY(intRatio);
+  if (!two) QVERIFY2(std::fabs(Number(fields[0]) - 15) < 0.6, qPrintable(fields[0]));
+  QVERIFY(Corr().StartD1 > 0);
+  Press(&w, Qt::Key_F10);
 }
 
 void TestBalancingJobs::failedRunAtEachStep_data() {

@@ -46,6 +46,7 @@ class TestBalancingStore : public QObject {
   void cleanup() { p_.Finish(); }
   void storeSelectAndReport_data();
   void storeSelectAndReport();
+  void repeatedTrialRunIsNotArchived();
 
  private:
   // "F9 - Archive" in the correction window after the check run: the archive window comes up
@@ -198,6 +199,49 @@ void TestBalancingStore::storeSelectAndReport() {
            Round2(other.residual[0]));
   QVERIFY(p_.dialogs.warnings.isEmpty());
   QVERIFY(p_.dialogs.errors.isEmpty());
+}
+
+// A trial run that the operator repeats after the warning (here the mass fitted was not the one
+// typed) is dropped with everything it computed: the archive's "before" unbalance is the one of
+// the accepted run, as its correction window showed it.
+void TestBalancingStore::repeatedTrialRunIsNotArchived() {
+  JobSetup job;  // single-plane, 3 g at 100 mm
+  p_.Start(ProgramOnRig::QuietRig() + QStringList{"unbalance1=400@130"});
+  if (QTest::currentTestFailed()) return;
+  JobOutcome o;
+  p_.Job(false, [&] {
+    RunForm& w = p_.Runs(false);
+    p_.EnterNewRotor(job);
+    QVERIFY(p_.Run(false));
+    QCOMPARE(p_.rig.Attach(1, 0.25, 0.0), QString());
+    p_.steps.Expect(w.TrialQuestion,
+                    [&w] { AnswerTrialQuestion(*w.TrialQuestion, QString(), Qt::Key_Return); });
+    p_.Run(false);
+    QCOMPARE(w.Sequence().State().RunStep, kRun1);
+    QCOMPARE(p_.rig.Clear(), QString());
+    QCOMPARE(p_.rig.Attach(1, job.trial, 0.0), QString());
+    p_.OnCorrection(false, [&](CorrectionForm& c) { o.correction = ReadCorrection(c); });
+    QVERIFY(p_.Run(false));
+    QCOMPARE(p_.rig.Clear(), QString());
+    ArchiveForm& archive = p_.App().Arch1();
+    CorrectAndCheck(p_, job, &o, [&](CorrectionForm& c) {
+      QTest::keyClick(&c, Qt::Key_F9);
+      QVERIFY(archive.isVisible());
+      QTest::keyClick(&archive, Qt::Key_F10);
+    });
+    QTest::keyClick(&w, Qt::Key_F10);
+  });
+  if (QTest::currentTestFailed()) return;
+  const QString arch = p_.WorkFile("ArchTable1.db");
+  const double d1 = QueryOne(arch, "SELECT D1 FROM ArchTable1 WHERE Thr = 1").toDouble();
+  const double d7 = QueryOne(arch, "SELECT D7 FROM ArchTable1 WHERE Thr = 1").toDouble();
+  const QString what = QStringLiteral("archived D1 %1, D7 %2; shown after Run#1 %3, after RunC %4")
+                           .arg(d1)
+                           .arg(d7)
+                           .arg(o.correction.d[0])
+                           .arg(o.residualCorrection.d[0]);
+  QVERIFY2(std::fabs(d1 - o.correction.d[0]) <= 0.051, qPrintable(what));
+  QVERIFY2(std::fabs(d7 - o.residualCorrection.d[0]) <= 0.051, qPrintable(what));
 }
 
 QTEST_MAIN(TestBalancingStore)

@@ -101,6 +101,8 @@ class TestConvergence : public QObject {
   void knownCoefficientRoad();
   void residualCorrectionAfterCheckRun_data();
   void residualCorrectionAfterCheckRun();
+  void weakTrialRepeatedWithHeavierMass_data();
+  void weakTrialRepeatedWithHeavierMass();
 
  private:
   ProgramOnRig p_;
@@ -329,6 +331,87 @@ void TestConvergence::residualCorrectionAfterCheckRun() {
     QVERIFY(poor[ch] > 0.2 * o.initial[ch]);
     QVERIFY(second[ch] <= 0.1 * o.initial[ch]);
   }
+}
+
+void TestConvergence::weakTrialRepeatedWithHeavierMass_data() {
+  QTest::addColumn<JobSetup>("job");  // with the heavier trial mass
+  QTest::addColumn<QStringList>("rotor");
+  QTest::addColumn<double>("light");  // g: typed and fitted first, too little to tell anything
+  QTest::newRow("single-plane") << Setup(false, false, false, 0, 3.0)
+                                << QStringList{"unbalance1=400@130"} << 0.3;
+  QTest::newRow("two-plane") << Setup(true, false, false, 0, 2.0)
+                             << QStringList{"unbalance1=300@40", "unbalance2=250@220"} << 0.2;
+}
+
+// A trial mass typed and fitted too light is warned about; the operator repeats the run with
+// the heavier mass typed into the question. The job then shows the correction that the same
+// job gives with the heavier mass from the start (within the rig's scatter), not one scaled by
+// the light mass, nor "n.d.".
+void TestConvergence::weakTrialRepeatedWithHeavierMass() {
+  QFETCH(JobSetup, job);
+  QFETCH(QStringList, rotor);
+  QFETCH(double, light);
+  p_.Start(ProgramOnRig::QuietRig() + rotor);
+  if (QTest::currentTestFailed()) return;
+  const bool two = job.two;
+  JobOutcome direct;
+  p_.Job(two, [&] {
+    p_.EnterNewRotor(job);
+    TrialRuns(p_, job, &direct);
+    QTest::keyClick(&p_.Runs(two), Qt::Key_F10);
+  });
+
+  JobSetup lightJob = job;
+  lightJob.trial = light;
+  ShownCorrection repeated;
+  QStringList logTexts;
+  p_.Job(two, [&] {
+    p_.EnterNewRotor(lightJob);
+    QVERIFY(p_.Run(two));
+    p_.OnCorrection(two, [&](CorrectionForm& c) {
+      repeated = ReadCorrection(c);
+      logTexts = c.LogTexts();
+    });
+    RunForm& w = p_.Runs(two);
+    for (int plane = 1; plane <= (two ? 2 : 1); ++plane) {
+      const int step = plane == 1 ? kRun1 : kRun2;
+      QCOMPARE(p_.rig.Clear(), QString());
+      QCOMPARE(p_.rig.Attach(plane, light, 0.0), QString());
+      p_.steps.Expect(w.TrialQuestion, [&w, &job] {
+        AnswerTrialQuestion(*w.TrialQuestion, QString::number(job.trial), Qt::Key_Return);
+      });
+      p_.Run(two);
+      // Repeated: the step stays, with the mass typed in the initial data.
+      QCOMPARE(w.Sequence().State().RunStep, step);
+      QLineEdit* field = plane == 1 ? p_.Initial(two).EditM1 : p_.Initial(two).EditM2;
+      QCOMPARE(Number(field->text()), job.trial);
+      QCOMPARE(p_.rig.Clear(), QString());
+      QCOMPARE(p_.rig.Attach(plane, job.trial, 0.0), QString());
+      QVERIFY(p_.Run(two));
+    }
+    QCOMPARE(p_.steps.Pending(), 0);
+    QCOMPARE(p_.rig.Clear(), QString());
+    QTest::keyClick(&w, Qt::Key_F10);
+  });
+  if (QTest::currentTestFailed()) return;
+
+  for (int j = 0; j < (two ? 2 : 1); ++j) {
+    const QString what = QStringLiteral("plane %1: after the repeat %2, heavier from the start %3")
+                             .arg(j + 1)
+                             .arg(repeated.text, direct.correction.text);
+    qInfo("%s", qPrintable(what));
+    const double m = direct.correction.mass[j];
+    QVERIFY2(std::fabs(repeated.mass[j] - m) <= 0.04 * m + 0.02, qPrintable(what));
+    QVERIFY2(AngleGap(repeated.angle[j], direct.correction.angle[j]) <= 3, qPrintable(what));
+  }
+  // The single-plane log line of the repeated run carries the correction with the new mass.
+  if (!two) {
+    const QStringList runs1 = p_.Log(false).filter(QRegularExpression("^Run#1 "));
+    QCOMPARE(runs1.size(), 3);  // two jobs, the second with the light run and its repeat
+    QVERIFY2(runs1.last().endsWith(" M1=" + logTexts.value(0) + " f1=" + logTexts.value(1)),
+             qPrintable(runs1.last()));
+  }
+  QVERIFY(p_.dialogs.warnings.isEmpty());
 }
 
 QTEST_MAIN(TestConvergence)

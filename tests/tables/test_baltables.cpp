@@ -12,6 +12,7 @@
 #include "TableTestUtil.h"
 #include "balancing/core/BalTableModel.h"
 #include "balancing/core/BalTables.h"
+#include "balancing/core/SystemDates.h"
 #include "platform/DecimalSeparator.h"
 
 using namespace vintor;
@@ -38,6 +39,9 @@ class TestBalTables : public QObject {
   void survivesKillAfterPost();
   void modelHoldsEveryRow();
   void modelEditsAsText();
+  void systemDateTime_data();
+  void systemDateTime();
+  void archiveDateShownAsTheSystemDoes();
   void navigator();
 
  private:
@@ -478,6 +482,82 @@ void TestBalTables::modelEditsAsText() {
   QVERIFY(back->IsEmpty("VO1"));
   QVERIFY(back->IsEmpty("VO7"));
   QCOMPARE(back->Text("Date"), QStringLiteral("2024-03-05 14:30:00"));
+}
+
+// The system's short date and long time (without its zone), read back also with the short
+// time or without a time; two-digit years fall between 1950 and 2049.
+void TestBalTables::systemDateTime_data() {
+  QTest::addColumn<QLocale>("locale");
+  QTest::addColumn<QDateTime>("when");
+  QTest::addColumn<QString>("shown");
+  QTest::addColumn<QStringList>("alsoRead");  // other texts that read as `when`
+  const QLocale de(QLocale::German, QLocale::Germany), us(QLocale::English, QLocale::UnitedStates);
+  const QLocale ru(QLocale::Russian, QLocale::Russia);
+  const QDateTime afternoon(QDate(2024, 3, 5), QTime(14, 30, 0));
+  QTest::newRow("C") << QLocale::c() << afternoon << "5 Mar 2024 14:30:00"
+                     << QStringList{" 5  Mar 2024   14:30:00 ", "5 Mar 2024"};
+  QTest::newRow("German, two-digit year")
+      << de << afternoon << "05.03.24 14:30:00" << QStringList{"05.03.24 14:30"};
+  QTest::newRow("US, AM/PM") << us << afternoon << "3/5/24 2:30:00 PM"
+                             << QStringList{"3/5/24 2:30 PM"};
+  QTest::newRow("Russian") << ru << afternoon << "05.03.2024 14:30:00" << QStringList{};
+  QTest::newRow("German, 2049") << de << QDateTime(QDate(2049, 12, 31), QTime(23, 59, 59))
+                                << "31.12.49 23:59:59" << QStringList{};
+  QTest::newRow("German, 1950") << de << QDateTime(QDate(1950, 1, 1), QTime(0, 0, 1))
+                                << "01.01.50 00:00:01" << QStringList{};
+}
+
+void TestBalTables::systemDateTime() {
+  QFETCH(QLocale, locale);
+  QFETCH(QDateTime, when);
+  QFETCH(QString, shown);
+  QFETCH(QStringList, alsoRead);
+  QCOMPARE(SystemDateTimeText(when, locale), shown);
+  QCOMPARE(ParseSystemDateTime(shown, locale), std::optional<QDateTime>(when));
+  // Read to the precision they give.
+  const QDateTime minute(when.date(), QTime(when.time().hour(), when.time().minute()));
+  const QDateTime midnight(when.date(), QTime(0, 0));
+  for (const QString& t : alsoRead) {
+    const auto read = ParseSystemDateTime(t, locale);
+    QVERIFY2(read && (*read == when || *read == minute || *read == midnight), qPrintable(t));
+  }
+  QCOMPARE(ParseSystemDateTime(QStringLiteral("yesterday"), locale), std::nullopt);
+}
+
+// The archive's date is shown and typed in the system's form (the tests run in the C locale)
+// and stored as before: files written so far read as they were, and a record edited in another
+// field keeps its stored date.
+void TestBalTables::archiveDateShownAsTheSystemDoes() {
+  BalTable table(TableKind::Arch2);
+  QVERIFY(table.Open(dir_->path()));
+  TableRecord r(TableKind::Arch2);
+  r.Set("NAME", "Fan");
+  r.Set("Date", "2024-03-05 14:30:00");
+  QVERIFY(table.Insert(r));
+  BalTableModel* m = table.Model();
+  const QModelIndex date = m->index(0, m->ColumnOf("Date"));
+  QCOMPARE(m->data(date).toString(), QStringLiteral("5 Mar 2024 14:30:00"));
+  QCOMPARE(m->data(date, Qt::EditRole).toString(), QStringLiteral("5 Mar 2024 14:30:00"));
+
+  // Another field edited: the row's date, which the edit took as shown, stays stored as it was.
+  QVERIFY(m->SetField(0, "NAME", "Pump"));
+  QCOMPARE(m->RecordAt(0).Text("Date"), QStringLiteral("2024-03-05 14:30:00"));
+  {
+    TableNavigator nav(*m);
+    QVERIFY(nav.Apply(NavAction::Post));
+  }
+  QCOMPARE(table.Read(1)->Text("Date"), QStringLiteral("2024-03-05 14:30:00"));
+
+  // Typed as shown; a text that is no date is refused with the form expected.
+  QVERIFY(m->SetField(0, "Date", "6 Mar 2024 09:05:07"));
+  QVERIFY(!m->SetField(0, "Date", "06.03.2024 09:05"));
+  QVERIFY2(m->ErrorText().contains("d MMM yyyy HH:mm:ss"), qPrintable(m->ErrorText()));
+  {
+    TableNavigator nav(*m);
+    QVERIFY(nav.Apply(NavAction::Post));
+  }
+  QCOMPARE(table.Read(1)->Text("Date"), QStringLiteral("2024-03-06 09:05:07"));
+  QCOMPARE(m->data(date).toString(), QStringLiteral("6 Mar 2024 09:05:07"));
 }
 
 void TestBalTables::navigator() {

@@ -617,7 +617,8 @@ void TestTablesWin::archiveFields() {
   w.show();
   QVERIFY(QTest::qWaitForWindowActive(&w));
   QCOMPARE(w.DBEdit4->text(), QString("3.5"));
-  QCOMPARE(w.DBEdit2->text(), QString("2024-01-02 03:04:05"));
+  // In the system's short date and long time (the tests run in the C locale).
+  QCOMPARE(w.DBEdit2->text(), QString("2 Jan 2024 03:04:05"));
   // Measured values are read-only in the fields and in the grid; the date only in single-plane.
   QStringList readOnly;
   for (QLineEdit* e : w.findChildren<QLineEdit*>(QRegularExpression("^DBEdit\\d+$")))

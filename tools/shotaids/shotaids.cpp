@@ -1,6 +1,7 @@
 // A two-plane job through the program's own windows on the simulated rig, its trial and
 // correction masses attached to the rig's planes (SimE154.cfg through SimRig), and pictures of
 // the balancing aids: shotaids OUTDIR writes initial2.png (the trial-mass suggestion),
+// question2.png (the question after a plane-1 trial mass too light, with the heavier mass typed),
 // corr2-trial.png (the correction after the trial runs, with the tolerance verdicts), corr2.png
 // and run2.png (after the check run, with their polar diagrams) and vectors.png (the vector
 // tools); a single-plane job on a three-bladed rotor before it gives initial1.png, corr1.png and
@@ -16,6 +17,7 @@
 #include <cstdio>
 
 #include "app/ui/AppWindows.h"
+#include "balancing/TrialRepeatForm.h"
 #include "balancing/VectorToolsForm.h"
 #include "balancing/core/BalancingState.h"
 #include "platform/SimRig.h"
@@ -62,6 +64,33 @@ void ClearPlane(int plane) {
   rig.Clear(plane);
   if (!rig.Save()) Fail("rig not written");
 }
+
+// The next showing of the question after a weak trial run: `mass` typed, a picture, Repeat.
+class QuestionAnswer final : public QObject {
+ public:
+  QuestionAnswer(TrialRepeatForm* w, QString mass, QString picture)
+      : w_(w), mass_(std::move(mass)), picture_(std::move(picture)) {
+    w->installEventFilter(this);
+  }
+  bool answered = false;
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == w_ && e->type() == QEvent::Show && !answered) {
+      answered = true;
+      QTimer::singleShot(400, w_, [this] {
+        w_->EditMass->setText(mass_);
+        Pause(100);
+        Save(w_, picture_);
+        w_->ButtonRepeat->click();
+      });
+    }
+    return false;
+  }
+
+ private:
+  TrialRepeatForm* w_;
+  QString mass_, picture_;
+};
 
 // The single-plane windows after a job on plane 1 of the rig, three blades, grade G 2.5.
 void SinglePlaneJob(AppWindows& app, CorrectionAnswer& answer) {
@@ -112,6 +141,12 @@ void TwoPlaneJob(AppWindows& app, CorrectionAnswer& answer) {
 
   NewRig();
   b21.ButtonP1->click();
+  // A trial mass far too light first: the question takes the heavier one for the repeat.
+  Attach(1, 0.3, 0.0);
+  QuestionAnswer question(b21.TrialQuestion, QStringLiteral("3"), QStringLiteral("question2.png"));
+  b21.ButtonP2->click();
+  if (!question.answered) Fail("no question after the light trial mass");
+  ClearPlane(1);
   Attach(1, 3.0, 0.0);  // trial mass in plane 1, at the trial-mass point
   b21.ButtonP2->click();
   ClearPlane(1);

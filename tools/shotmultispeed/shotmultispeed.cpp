@@ -1,8 +1,9 @@
 // Takes a two-plane multi-speed job through the program's own windows on the simulated module
 // (the window sets the rig's speed for each measurement; trial and correction masses go on
 // through SimE154.cfg) and saves pictures: shotmultispeed OUTDIR. Run it under Xvfb in an empty
-// directory (tools/multispeed-shot.sh). Extra rig keys (a resonance, say) come from the
-// environment variable VINTOR_RIG_KEYS, "key=value key=value".
+// directory (tools/multispeed-shot.sh). The rig has unbalance between the planes and a bending
+// mode at 1800 rpm, between the upper two speeds. "shotmultispeed OUTDIR manual" writes the
+// manual's picture, wt-multispeed.png, alone.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,10 +65,12 @@ void Job(MultiSpeedForm& w) {
   MeasureRow(w, kMsRunC);
   w.GridRuns->setCurrentCell(kMsRunC, 2);
   Pause(300);
-  Save(&w, "multispeed.png");
-  w.Tabs->setCurrentIndex(1);
-  Pause(300);
-  Save(&w, "multispeed-polar.png");
+  Save(&w, g_small ? "wt-multispeed.png" : "multispeed.png");
+  if (!g_small) {
+    w.Tabs->setCurrentIndex(1);
+    Pause(300);
+    Save(&w, "multispeed-polar.png");
+  }
   w.Tabs->setCurrentIndex(0);
   w.Button1->click();
 }
@@ -77,19 +80,18 @@ void Job(MultiSpeedForm& w) {
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   if (!Begin(argc, argv, "shotmultispeed")) return 2;
-  QByteArray keys =
-      "pace = 0\nrpm = 1500\nrpm_wander = 0.2\nch1_noise = 0.05\nch2_noise = 0.05\n"
-      "unbalance1 = 300@40\nunbalance2 = 250@200\n";
-  for (const QByteArray& kv : qgetenv("VINTOR_RIG_KEYS").split(' '))
-    if (!kv.isEmpty()) keys += kv + "\n";
-  Write("SimE154.cfg", keys);
+  g_small = argc > 2 && QByteArray(argv[2]) == "manual";
+  Write("SimE154.cfg",
+        "pace = 0\nrpm = 1500\nrpm_wander = 0.2\nch1_noise = 0.05\nch2_noise = 0.05\n"
+        "unbalance1 = 300@40\nunbalance2 = 250@200\nunbalance_mid = 250@70\n"
+        "bending_rpm = 1800\nbending_damping = 0.1\n");
 
   AppWindows app;
   app.Main().show();
   QTimer::singleShot(300, [&] {
     QTimer::singleShot(300, [&] { Job(app.MultiSpeed()); });
     app.Main().PageControl1->setCurrentIndex(1);
-    Save(&app.Main(), "main-multispeed.png");
+    if (!g_small) Save(&app.Main(), "main-multispeed.png");
     app.Main().Button16->click();
     QCoreApplication::quit();
   });
