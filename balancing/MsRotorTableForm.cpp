@@ -1,8 +1,6 @@
 #include "balancing/MsRotorTableForm.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "balancing/TableWidgets.h"
 #include "balancing/core/BalRecords.h"
@@ -22,14 +20,7 @@ MsRotorTableForm::MsRotorTableForm(QWidget* parent)
   Button2 = MakeButton(this, "Button2", "F10 - Exit");
   browser_ = new TableBrowser(this, DBGrid1, DBNavigator1);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(DBNavigator1);
-  bottom->addStretch();
-  bottom->addWidget(Button1);
-  bottom->addWidget(Button2);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(DBGrid1, 1);
-  layout->addLayout(bottom);
+  LayOutRecordWindow(this, DBGrid1, DBNavigator1, {Button1, Button2});
 
   connect(Button1, &QPushButton::clicked, this, &MsRotorTableForm::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 #include "balancing/core/BalancingState.h"
 #include "balancing/core/RunRecording.h"
@@ -75,30 +74,11 @@ QString FreeStem(const QString& stem) {
 }  // namespace
 
 QString MsRowName(int row) {
-  switch (row) {
-    case kMsRun0:
-      return QStringLiteral("Run#0");
-    case kMsRun1:
-      return QStringLiteral("Run#1");
-    case kMsRun2:
-      return QStringLiteral("Run#2");
-    default:
-      return QStringLiteral("RunC");
-  }
+  static const char* const kNames[kMsRowCount] = {"Run#0", "Run#1", "Run#2", "RunC"};
+  return QString::fromLatin1(kNames[std::clamp(row, 0, kMsRowCount - 1)]);
 }
 
-QString MsRunTag(int row) {
-  switch (row) {
-    case kMsRun0:
-      return QStringLiteral("PLRun0");
-    case kMsRun1:
-      return QStringLiteral("PLRun1");
-    case kMsRun2:
-      return QStringLiteral("PLRun2");
-    default:
-      return QStringLiteral("PLRunC");
-  }
-}
+QString MsRunTag(int row) { return QStringLiteral("PL") + MsRowName(row).remove(QLatin1Char('#')); }
 
 QString MsMemoPath() { return JoinPath(Paths().ArcDir, QStringLiteral("memoPL.txt")); }
 
@@ -321,32 +301,14 @@ MsRunResult RecordMsRun(MsJob& job, int row, int speed, MsRunSink& sink,
   const double asked = job.Rotor().speeds[static_cast<size_t>(speed)];
   // Another speed may need another input range: every measurement starts with a sighting pass.
   m.NeedSighting = true;
-  m.StopRequested = false;
-  Paths().TestDatPath = JoinPath(Paths().WorkDir, QStringLiteral("Test.dat"));
-  if (setSpeed) setSpeed(asked);
-  try {
-    measure();
-  } catch (const std::exception& e) {
-    if (sink.Abandoned()) {
-      result.end = End::Abandoned;
-      return result;
-    }
-    Svc().dialogs->Error(QString::fromUtf8(e.what()));
-    return result;
-  }
-  if (sink.Abandoned()) {
-    result.end = End::Abandoned;
-    return result;
-  }
-
-  const QString stem = FreeStem(ArchiveStamp(Svc().clock->Now()) + MsRunTag(row));
-  QString error;
-  if (!FileParameterFile(stem, &error)) {
-    Svc().dialogs->Error(error);
-    return result;
-  }
-  if (!FileRawData(stem, &error))
-    Svc().dialogs->Message(QString(), QStringLiteral("Error!: ") + error);
+  result.end = MeasureAndFile(
+      [&] {
+        if (setSpeed) setSpeed(asked);
+        measure();
+      },
+      [&sink] { return sink.Abandoned(); },
+      [&] { return FreeStem(ArchiveStamp(Svc().clock->Now()) + MsRunTag(row)); });
+  if (result.end != End::Recorded) return result;
 
   result.measured = m.AcqStatus != -1;
   if (result.measured) {
@@ -357,12 +319,13 @@ MsRunResult RecordMsRun(MsJob& job, int row, int speed, MsRunSink& sink,
   }
   sink.AppendLog(
       MsRunLogLine(job, row, speed, BalancingLogStamp(Svc().clock->Now()), result.measured));
+  QString error;
   if (!WriteTextLines(MsMemoPath(), sink.LogLines(), &error)) {
     Svc().dialogs->Error(error);
+    result.end = End::Aborted;
     return result;
   }
   if (result.measured && result.speedOff) Svc().dialogs->Warning(MsSpeedOffMessage(m.RPM, asked));
-  result.end = End::Recorded;
   return result;
 }
 

@@ -15,6 +15,7 @@
 #include "balancing/core/InitialData.h"
 #include "balancing/core/MultiSpeedRotor.h"
 #include "balancing/core/MultiSpeedView.h"
+#include "balancing/core/RunRecording.h"
 
 namespace vintor {
 
@@ -135,7 +136,7 @@ class MsRunSink {
 };
 
 struct MsRunResult {
-  enum class End { Recorded, Abandoned, Aborted };
+  using End = RunRecordResult::End;
   End end = End::Aborted;
   bool measured = false;  // the acquisition completed
   bool success = false;

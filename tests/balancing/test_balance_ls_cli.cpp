@@ -63,6 +63,17 @@ QStringList ThreeByOne() {
 
 QStringList With(QStringList args, const QStringList& more) { return args << more; }
 
+// Two planes at two points: the reference, and the runs with one trial mass's change in each.
+QStringList TwoByTwo(const std::vector<V>& ref, const std::vector<V>& plane1,
+                     const std::vector<V>& plane2) {
+  const auto plus = [&ref](const std::vector<V>& change) {
+    return std::vector<V>{Plus(ref[0], change[0]), Plus(ref[1], change[1])};
+  };
+  return {
+      "balance-ls", "--planes",          "2", "--run0", Run(ref, 2), "--run1", Run(plus(plane1), 2),
+      "--run2",     Run(plus(plane2), 2)};
+}
+
 }  // namespace
 
 void TestBalanceLsCli::handWorked_data() {
@@ -81,47 +92,28 @@ void TestBalanceLsCli::handWorked_data() {
       << With(ThreeByOne(), {"--blades", "6"}) << 0
       << R"({"EditF1":"320","bladesShown":true,"LabelZ11":"Z6=","EditM11":"7.79",
             "LabelZ12":"Z1=","EditM12":"4.15"})";
-  // Two planes, two points: [1 1; 0 1] with Y = 0.3 + 0.4i, X = -0.36 + 0.48i; the runs are the
-  // reference plus one trial mass's change.
-  const std::vector<V> ref = {{0.06, -0.88}, {0.36, -0.48}};
-  const QStringList twoByTwo = {"balance-ls",
-                                "--planes",
-                                "2",
-                                "--run0",
-                                Run(ref, 2),
-                                "--run1",
-                                Run({Plus(ref[0], {1, 0}), ref[1]}, 2),
-                                "--run2",
-                                Run({Plus(ref[0], {1, 0}), Plus(ref[1], {1, 0})}, 2),
-                                "--trial-mass1",
-                                "10",
-                                "--trial-mass2",
-                                "20",
-                                "--radius1",
-                                "100",
-                                "--radius2",
-                                "50"};
-  QTest::newRow("2x2") << twoByTwo << 0
-                       << R"({"ok":true,"EditM1":"5.00","EditF1":"306","EditM2":"12.0",
+  // Two planes, two points: [1 1; 0 1] with Y = 0.3 + 0.4i, X = -0.36 + 0.48i.
+  QTest::newRow("2x2")
+      << (TwoByTwo({{0.06, -0.88}, {0.36, -0.48}}, {{1, 0}, {0, 0}}, {{1, 0}, {1, 0}})
+          << "--trial-mass1"
+          << "10"
+          << "--trial-mass2"
+          << "20"
+          << "--radius1"
+          << "100"
+          << "--radius2"
+          << "50")
+      << 0 << R"({"ok":true,"EditM1":"5.00","EditF1":"306","EditM2":"12.0",
                              "EditF2":"233","EditD1":"500.0","EditD2":"600.0","percent":[50,60],
                              "CorrLine2":"M1=5.00 U1=306 M2=12.0 U2=233","worstResidual":0,
                              "condition":2.6180339887})";
   // [1 1; 1 1.01]: solvable, but its condition number is 402.
-  const std::vector<V> ref2 = {{0.01, 0}, {0, 0.02}};
-  const QStringList near = {"balance-ls",
-                            "--planes",
-                            "2",
-                            "--run0",
-                            Run(ref2, 2),
-                            "--run1",
-                            Run({Plus(ref2[0], {1, 0}), Plus(ref2[1], {1, 0})}, 2),
-                            "--run2",
-                            Run({Plus(ref2[0], {1, 0}), Plus(ref2[1], {1.01, 0})}, 2),
-                            "--trial-mass1",
-                            "1",
-                            "--trial-mass2",
-                            "1"};
-  QTest::newRow("ill-conditioned: warned") << near << 0 << R"({"ok":true,"condition":402.0075125,
+  QTest::newRow("ill-conditioned: warned")
+      << (TwoByTwo({{0.01, 0}, {0, 0.02}}, {{1, 0}, {1, 0}}, {{1, 0}, {1.01, 0}}) << "--trial-mass1"
+                                                                                  << "1"
+                                                                                  << "--trial-mass2"
+                                                                                  << "1")
+      << 0 << R"({"ok":true,"condition":402.0075125,
       "warning":"The planes or points do not separate the unbalance well"})";
   // Both trial masses did the same at all three points.
   QStringList same = {"balance-ls", "--planes",       "2",      "--run0",         "1@0,1@90,1@180",
@@ -172,40 +164,15 @@ void TestBalanceLsCli::sameAsOneSpeedCommands_data() {
       << one;
   const QStringList runs = {"--run0",         "4.4@61,2.7@208", "--run1",
                             "6.9@95,3.3@170", "--run2",         "3.8@12,5.6@251"};
-  QTest::newRow("two planes") << (QStringList{"balance2"} << runs << "--trial-mass1"
-                                                          << "15"
-                                                          << "--trial-mass2"
-                                                          << "9"
-                                                          << "--radius1"
-                                                          << "120"
-                                                          << "--radius2"
-                                                          << "90")
-                              << (QStringList{"balance-ls", "--planes", "2"} << runs
-                                                                             << "--trial-mass1"
-                                                                             << "15"
-                                                                             << "--trial-mass2"
-                                                                             << "9"
-                                                                             << "--radius1"
-                                                                             << "120"
-                                                                             << "--radius2"
-                                                                             << "90")
+  const QStringList grams = {"--trial-mass1", "15",  "--trial-mass2", "9",
+                             "--radius1",     "120", "--radius2",     "90"};
+  const QStringList blades = {"--trial-mass1", "2", "--trial-mass2", "3.5",
+                              "--blades",      "8", "--remove"};
+  const QStringList ls = {"balance-ls", "--planes", "2"};
+  QTest::newRow("two planes") << (QStringList{"balance2"} << runs << grams) << (ls + runs + grams)
                               << two;
   QTest::newRow("two planes, removed, eight blades")
-      << (QStringList{"balance2"} << runs << "--trial-mass1"
-                                  << "2"
-                                  << "--trial-mass2"
-                                  << "3.5"
-                                  << "--blades"
-                                  << "8"
-                                  << "--remove")
-      << (QStringList{"balance-ls", "--planes", "2"} << runs << "--trial-mass1"
-                                                     << "2"
-                                                     << "--trial-mass2"
-                                                     << "3.5"
-                                                     << "--blades"
-                                                     << "8"
-                                                     << "--remove")
-      << two;
+      << (QStringList{"balance2"} << runs << blades) << (ls + runs + blades) << two;
 }
 
 void TestBalanceLsCli::sameAsOneSpeedCommands() {

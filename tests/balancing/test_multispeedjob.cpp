@@ -42,6 +42,14 @@ class FakeSink final : public MsRunSink {
   QStringList LogLines() const override { return log; }
 };
 
+MsJobSetup Setup(int planes, int channels, std::vector<double> speeds) {
+  MsJobSetup setup;
+  setup.rotor.planes = planes;
+  setup.rotor.channels = channels;
+  setup.rotor.speeds = std::move(speeds);
+  return setup;
+}
+
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -242,10 +250,7 @@ void TestMultiSpeedJob::rowsOfNewAndKnownRotors() {
 // Run#0 and the trial runs give the correction and what it should leave; a check run that
 // reads just that leaves nothing to trim; the next check round is compared with the trim.
 void TestMultiSpeedJob::correctionThenCheckRounds() {
-  MsJobSetup setup;
-  setup.rotor.planes = 2;
-  setup.rotor.channels = 2;
-  setup.rotor.speeds = {1000, 1500};
+  const MsJobSetup setup = Setup(2, 2, {1000, 1500});
   MsJob job;
   job.Start(setup);
   const auto store = [&](int row, auto vector) {
@@ -312,10 +317,7 @@ MsRunResult TestMultiSpeedJob::Record(MsJob& job, int row, int speed, double rpm
 }
 
 void TestMultiSpeedJob::recordingFilesLogAndSpeedCheck() {
-  MsJobSetup setup;
-  setup.rotor.planes = 2;
-  setup.rotor.channels = 2;
-  setup.rotor.speeds = {1000, 1500};
+  const MsJobSetup setup = Setup(2, 2, {1000, 1500});
   MsJob job;
   job.Start(setup);
   Meas().NeedSighting = false;
@@ -349,10 +351,7 @@ void TestMultiSpeedJob::recordingFilesLogAndSpeedCheck() {
 
 // A failed acquisition stores nothing; a wrong tachometer signal is stored but does not count.
 void TestMultiSpeedJob::failedMeasurementsStoreNothingUsable() {
-  MsJobSetup setup;
-  setup.rotor.planes = 1;
-  setup.rotor.channels = 1;
-  setup.rotor.speeds = {1200};
+  const MsJobSetup setup = Setup(1, 1, {1200});
   MsJob job;
   job.Start(setup);
   MsRunResult r = Record(job, kMsRun0, 0, 1200, {1, 0}, {0, 0}, false, -1);

@@ -89,13 +89,7 @@ void TestMultiSpeedRig::leastSquaresAgainstOneSpeed() {
   double predictedLs = 0, predictedMinimax = 0;
   p_.steps.Watch(&w);
   p_.steps.Expect(&w, [&] {
-    w.RadioGroup1->Item(1)->click();
-    Type(w.EditM1, "3");
-    Type(w.EditM2, "3");
-    Type(w.EditD1, "100");
-    Type(w.EditD2, "100");
-    Type(w.EditSpeeds, "900 1500 2100");
-    QTest::keyClick(&w, Qt::Key_F9);
+    EnterMultiSpeedJob(w, "900 1500 2100");
     for (int row : {kMsRun0, kMsRun1, kMsRun2}) {
       QCOMPARE(p_.rig.Clear(), QString());
       if (row != kMsRun0) QCOMPARE(p_.rig.Attach(row, 3, 0), QString());

@@ -69,13 +69,7 @@ void TestMultiSpeedWindow::jobThenKnownRotor() {
     MultiSpeedForm& w = Window();
     QCOMPARE(w.windowTitle(), QStringLiteral("Multi-speed balancing"));
     QCOMPARE(w.RadioPlanes->ItemIndex(), 1);  // from the two-plane tab
-    w.RadioGroup1->Item(1)->click();
-    Type(w.EditM1, "3");
-    Type(w.EditM2, "3");
-    Type(w.EditD1, "100");
-    Type(w.EditD2, "100");
-    Type(w.EditSpeeds, "900; 1500; 2100");
-    QTest::keyClick(&w, Qt::Key_F9);
+    EnterMultiSpeedJob(w, "900; 1500; 2100");
     QVERIFY(w.Job().Started());
     QCOMPARE(w.GridRuns->columnCount(), 6);
     QCOMPARE(w.GridRuns->horizontalHeaderItem(3)->text(), QStringLiteral("Ch2 1500"));
