@@ -14,13 +14,16 @@
 #include "acquisition/AdcTesting.h"
 #include "measurement/MeasObserver.h"
 #include "measurement/MeasState.h"
+#include "platform/Services.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
-constexpr auto kThreadEndPause = std::chrono::milliseconds(100);
+// Lets the window show the last counter before the thread is done; by the services clock, so
+// that tests do not spend it.
+constexpr qint64 kThreadEndPauseMs = 100;
 
 bool g_failNextThreadStart = false;
 
@@ -124,7 +127,7 @@ int ReadThread() {
 
   events[0].reset();
   events[1].reset();
-  std::this_thread::sleep_for(kThreadEndPause);
+  Svc().clock->Sleep(kThreadEndPauseMs);
   a.ThreadDone = true;
   return 0;
 }
@@ -210,9 +213,13 @@ void AdcAcquire() {
     Log(QString(50, QLatin1Char('-')));
     Log(QStringLiteral(" "));
 
-    while (!a.ThreadDone) {
+    for (;;) {
+      // Done is read first: once it is set, the count read after it is the last one, and it is
+      // shown however short the thread's closing pause was.
+      const bool threadDone = a.ThreadDone;
       const uint16_t written = a.BlocksWritten;
       if (written == shown) {
+        if (threadDone) break;
         std::this_thread::sleep_for(kPollInterval);
         continue;
       }

@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace vintor {
 
@@ -39,12 +42,19 @@ class Shell {
   virtual bool Open(const QString& path) = 0;
 };
 
-// Wall clock for time stamps and elapsed times.
+// Wall clock for time stamps and elapsed times, and the time the program spends waiting: a test
+// clock stands in for it so that no test waits for real.
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual QDateTime Now() const = 0;
   virtual qint64 MonotonicMs() const = 0;
+  // A pause the program makes of its own accord.
+  virtual void Sleep(qint64 ms) = 0;
+  // Waits at most `ms` for `ready`, on `cond` with `lock` holding its mutex; whoever makes
+  // `ready` true notifies `cond`. Returns ready(): false when the time ran out.
+  virtual bool WaitFor(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, qint64 ms,
+                       const std::function<bool()>& ready) = 0;
 };
 
 }  // namespace vintor

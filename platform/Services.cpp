@@ -1,6 +1,8 @@
 #include "platform/Services.h"
 
 #include <QElapsedTimer>
+#include <chrono>
+#include <thread>
 
 namespace vintor {
 namespace {
@@ -22,6 +24,11 @@ class SystemClock final : public Clock {
   SystemClock() { timer_.start(); }
   QDateTime Now() const override { return QDateTime::currentDateTime(); }
   qint64 MonotonicMs() const override { return timer_.elapsed(); }
+  void Sleep(qint64 ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  bool WaitFor(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, qint64 ms,
+               const std::function<bool()>& ready) override {
+    return cond.wait_for(lock, std::chrono::milliseconds(ms), ready);
+  }
 
  private:
   QElapsedTimer timer_;
@@ -35,6 +42,8 @@ Services g_services{&g_quietDialogs, &g_noShell, &g_systemClock};
 }  // namespace
 
 Services& Svc() { return g_services; }
+
+Clock& RealClock() { return g_systemClock; }
 
 void ResetServices() { g_services = Services{&g_quietDialogs, &g_noShell, &g_systemClock}; }
 

@@ -14,6 +14,9 @@ struct Services {
 
 Services& Svc();
 
+// The system clock, whatever Svc().clock is.
+Clock& RealClock();
+
 // Restores the quiet defaults (used by tests between cases).
 void ResetServices();
 

@@ -172,10 +172,11 @@ int Report(BalTable& table, Planes planes, int number, const ParsedArgs& a) {
 }
 
 int Run(const QStringList& args, bool archive) {
-  const ParsedArgs a = ParseArgs(args,
-                                 {QStringLiteral("mode"), QStringLiteral("dir"),
-                                  QStringLiteral("record"), QStringLiteral("output")},
-                                 {});
+  const ParsedArgs a =
+      ParseArgs(args,
+                {QStringLiteral("mode"), QStringLiteral("dir"), QStringLiteral("record"),
+                 QStringLiteral("output"), QStringLiteral("busy-timeout")},
+                {});
   if (!a.error.isEmpty()) return UsageError(a.error);
   if (a.positional.isEmpty()) return UsageError(QStringLiteral("list, add or report expected"));
   const QString verb = a.positional[0];
@@ -189,6 +190,12 @@ int Run(const QStringList& args, bool archive) {
     return UsageError(QStringLiteral("--record and --output belong to archive report"));
   Target t;
   if (const QString bad = ReadTarget(a, archive, &t); !bad.isEmpty()) return UsageError(bad);
+  if (a.Has(QStringLiteral("busy-timeout"))) {
+    const auto ms = ToInt(a.Value(QStringLiteral("busy-timeout")));
+    if (!ms || *ms < 0 || *ms > 3600000)
+      return UsageError(QStringLiteral("--busy-timeout needs milliseconds from 0 to 3600000"));
+    SetBusyTimeoutMs(static_cast<int>(*ms));
+  }
 
   BalTable table(archive        ? ArchiveTableOf(t.planes)
                  : t.multiSpeed ? TableKind::KftMs
@@ -213,11 +220,12 @@ int Run(const QStringList& args, bool archive) {
 const Registrar kArchive{
     {QStringLiteral("archive"),
      QStringLiteral("archive list|add|report --mode 1|2 [--dir WORKDIR] [FIELD=VALUE ...] "
-                    "[--record N] [--output FILE]"),
+                    "[--record N] [--output FILE] [--busy-timeout MS]"),
      [](const QStringList& args) { return Run(args, true); }}};
 const Registrar kCoeffs{
     {QStringLiteral("coeffs"),
-     QStringLiteral("coeffs list|add --mode 1|2|ms [--dir WORKDIR] [FIELD=VALUE ...]"),
+     QStringLiteral("coeffs list|add --mode 1|2|ms [--dir WORKDIR] [FIELD=VALUE ...] "
+                    "[--busy-timeout MS]"),
      [](const QStringList& args) { return Run(args, false); }}};
 
 }  // namespace

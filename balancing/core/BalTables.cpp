@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <algorithm>
+#include <atomic>
 
 #include "balancing/core/BalTableModel.h"
 #include "balancing/core/SystemDates.h"
@@ -23,8 +25,8 @@ constexpr int kSqliteFull = 13;
 constexpr int kSqliteCantOpen = 14;
 constexpr int kSqliteNotADb = 26;
 
-// A writer elsewhere gets this long to finish before a post gives up.
-constexpr int kBusyTimeoutMs = 2000;
+// How long a writer elsewhere gets to finish before a post gives up.
+std::atomic<int> g_busyTimeoutMs{kDefaultBusyTimeoutMs};
 
 const QString kThr = QStringLiteral("Thr");
 
@@ -135,6 +137,10 @@ TableRecord RecordFromQuery(TableKind kind, const QSqlQuery& q, int number) {
 QAtomicInt g_connectionCounter;
 
 }  // namespace
+
+void SetBusyTimeoutMs(int ms) { g_busyTimeoutMs = std::max(ms, 0); }
+
+int BusyTimeoutMs() { return g_busyTimeoutMs.load(); }
 
 TableKind CoeffTableOf(Planes planes) {
   return planes == Planes::One ? TableKind::Kft1 : TableKind::Kft2;
@@ -331,7 +337,7 @@ bool BalTable::Open(const QString& workDir) {
       return Fail(QStringLiteral("the SQLite driver of Qt is not installed"));
     }
     db.setDatabaseName(path_);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeoutMs.load());
     if (readOnly_) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
     if (!db.open()) {

@@ -28,6 +28,13 @@ inline constexpr int kTableKindCount = 5;
 TableKind CoeffTableOf(Planes planes);
 TableKind ArchiveTableOf(Planes planes);
 
+// How long a table waits for a writer elsewhere (another program, another connection) to
+// finish before the call gives up with "locked by another program". Tables opened afterwards
+// use it.
+constexpr int kDefaultBusyTimeoutMs = 2000;
+void SetBusyTimeoutMs(int ms);
+int BusyTimeoutMs();
+
 enum class FieldType { Key, Text, Real };
 
 struct FieldDef {

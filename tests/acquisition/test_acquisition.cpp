@@ -2,13 +2,14 @@
 #include <sys/resource.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <numbers>
 
 #include "acquisition/AdcAcquire.h"
@@ -89,8 +90,21 @@ class TestAcquisition : public QObject {
     return out;
   }
   qint64 DatSize() const { return QFileInfo(Paths().TestDatPath).size(); }
+  // The module hands a block over only once the window has shown a counter for every block
+  // so far, so each is seen on its own; its clock then jumps to the block's due time.
+  void ModuleInStepWithCounters() {
+    counters_ = 0;
+    const int delivered = sim_.BlocksDelivered();
+    moduleClock_->stalled = [this, delivered] {
+      return counters_.load() > sim_.BlocksDelivered() - delivered;
+    };
+  }
 
   QTemporaryDir dir_;
+  // The program's waits go by one clock, the module's pace by another: no time passes for
+  // the program while the module's time jumps ahead to its next block.
+  std::unique_ptr<test::ManualClock> clock_, moduleClock_;
+  std::atomic<int> counters_{0};  // shown while ModuleInStepWithCounters holds
   SimAdcLibrary sim_;
   test::RecordingObserver observer_;
   test::RecordingDialogs dialogs_;
@@ -110,6 +124,10 @@ void TestAcquisition::init() {
   dialogs_ = test::RecordingDialogs();
   SetObserver(&observer_);
   Svc().dialogs = &dialogs_;
+  clock_ = std::make_unique<test::ManualClock>();
+  moduleClock_ = std::make_unique<test::ManualClock>();
+  Svc().clock = clock_.get();
+  sim_.SetClock(moduleClock_.get());
   SetAdcLibrary(&sim_);
 }
 
@@ -122,17 +140,25 @@ void TestAcquisition::cleanup() {
   SetAdcLibrary(nullptr);
   SetObserver(nullptr);
   ResetServices();
+  sim_.SetClock(nullptr);
+  clock_.reset();
+  moduleClock_.reset();
 }
 
 void TestAcquisition::completeRecordingLog() {
   SimConfig c;
-  c.Pace = 5;  // blocks 131 ms apart: each is seen by the 20 ms polling on its own
+  c.Pace = 5;
   const int delivered = sim_.BlocksDelivered();
-  QElapsedTimer timer;
-  timer.start();
+  ModuleInStepWithCounters();
+  observer_.onProcessEvents = [this] { ++counters_; };
   Record(c);
-  // Paced, not faster: three blocks of 16384 frames at 25 kHz, five times faster.
-  QVERIFY(timer.elapsed() >= 3 * 655 / 5);
+  // Paced, not faster: a block of 16384 frames at 25 kHz lasts 655.36 ms, 131.072 ms five times
+  // faster, so block k is due 131.072 x k ms after the start, rounded up: 132, 263, 394.
+  QCOMPARE(moduleClock_->TimedOut(), (std::vector<qint64>{132, 131, 131}));
+  QCOMPARE(moduleClock_->MonotonicMs(), 394);
+  // The thread's pause before it ends; no wait of the program ran out.
+  QCOMPARE(clock_->Sleeps(), std::vector<qint64>{100});
+  QVERIFY(clock_->TimedOut().empty());
 
   QCOMPARE(Meas().AcqStatus, 1);
   QCOMPARE(DatSize(), 393216);
@@ -352,8 +378,14 @@ void TestAcquisition::threadFaults() {
   QVERIFY(ParseSimConfig(sim, &c).isEmpty());
   Meas().Dlit = int16_t(dlit);
   Meas().AcqStatus = 1;
-  QElapsedTimer timer;
-  timer.start();
+  const bool hangs = c.ReadHangAt > 0;
+  if (hangs) {
+    // Once the blocks before the hung one have come, nothing else will.
+    const int delivered = sim_.BlocksDelivered();
+    clock_->stalled = [this, delivered, blocks] {
+      return sim_.BlocksDelivered() - delivered >= blocks;
+    };
+  }
 
   Record(c);
 
@@ -365,7 +397,8 @@ void TestAcquisition::threadFaults() {
   const Recording rec = Recording::Read(Paths().TestDatPath);
   QCOMPARE(DatSize(), qint64(blocks) * BlockBytes);
   for (int b = 0; b < blocks; ++b) QCOMPARE(int(rec.frames[size_t(b) * FramesPerBlock][0]), b);
-  if (errorLine.contains("Waiting")) QVERIFY(timer.elapsed() >= 1655);  // 655 + 1000 ms
+  // A block is awaited for its own length (65536 samples at 100 kHz: 655 ms) and a second more.
+  QCOMPARE(clock_->TimedOut(), hangs ? std::vector<qint64>{1655} : std::vector<qint64>{});
 }
 
 void TestAcquisition::writeFailureKeepsWholeBlocks() {
@@ -390,6 +423,9 @@ void TestAcquisition::writeFailureKeepsWholeBlocks() {
 }
 
 void TestAcquisition::stopDuringSecondBlock() {
+  // The stop is seen after the next block, which has to come while the window waits for the
+  // thread: the module keeps real time here.
+  sim_.SetClock(nullptr);
   SimConfig c;
   c.Pace = 5;
   c.CounterPattern = true;
@@ -414,7 +450,9 @@ void TestAcquisition::recordingsNeverNest() {
   c.CounterPattern = true;
   Meas().Dlit = 3;
   int nestedStatus = 0;
+  ModuleInStepWithCounters();
   observer_.onProcessEvents = [&] {
+    ++counters_;
     if (nestedStatus != 0) return;
     const auto outer = Meas().AcqStatus;
     AdcAcquire();
@@ -427,7 +465,8 @@ void TestAcquisition::recordingsNeverNest() {
   QCOMPARE(Meas().AcqStatus, 1);
   QCOMPARE(DatSize(), 3 * BlockBytes);
   // Once it has ended, the next recording runs as usual.
-  observer_.onProcessEvents = nullptr;
+  ModuleInStepWithCounters();
+  observer_.onProcessEvents = [this] { ++counters_; };
   Record(c);
   QCOMPARE(Meas().AcqStatus, 1);
 }

@@ -23,8 +23,11 @@ Q_DECLARE_METATYPE(vintor::TableKind)
 class TestBalTables : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase();
+  void cleanupTestCase();
   void init();
   void cleanup();
+  void busyTimeoutIsASetting();
   void createsEachTable_data();
   void createsEachTable();
   void roundTrip();
@@ -47,6 +50,7 @@ class TestBalTables : public QObject {
  private:
   QString Path(TableKind kind) const { return dir_->filePath(ShapeOf(kind).fileName); }
   std::unique_ptr<QTemporaryDir> dir_;
+  int programBusyMs_ = 0;
 };
 
 namespace {
@@ -78,6 +82,16 @@ QStringList Columns(const QString& path, const QString& table) {
 
 }  // namespace
 
+// A lock held elsewhere is given up on soon here; the program waits longer.
+constexpr int kTestBusyMs = 100;
+
+void TestBalTables::initTestCase() {
+  programBusyMs_ = BusyTimeoutMs();
+  SetBusyTimeoutMs(kTestBusyMs);
+}
+
+void TestBalTables::cleanupTestCase() { SetBusyTimeoutMs(programBusyMs_); }
+
 void TestBalTables::init() {
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
@@ -87,6 +101,21 @@ void TestBalTables::init() {
 void TestBalTables::cleanup() {
   SetDecimalSeparatorOverride(QChar());
   dir_.reset();
+}
+
+// The program gives another writer two seconds; each table takes the setting in force when it
+// is opened, as SQLite itself reports it.
+void TestBalTables::busyTimeoutIsASetting() {
+  QCOMPARE(programBusyMs_, 2000);
+  for (const int ms : {2000, 35}) {
+    SetBusyTimeoutMs(ms);
+    BalTable table(TableKind::Arch2);
+    QVERIFY2(table.Open(dir_->path()), qPrintable(table.ErrorText()));
+    QSqlQuery q(table.Database());
+    QVERIFY(q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next());
+    QCOMPARE(q.value(0).toInt(), ms);
+  }
+  SetBusyTimeoutMs(kTestBusyMs);
 }
 
 void TestBalTables::createsEachTable_data() {

@@ -185,6 +185,10 @@ void TestTablesCli::badArguments_data() {
   QTest::newRow("words on list") << QStringList{"archive", "list", "--mode", "1", "VO1=1"};
   QTest::newRow("no such dir") << QStringList{"archive", "list",  "--mode",
                                               "1",       "--dir", "/nonexistent/dir"};
+  QTest::newRow("busy timeout not a number")
+      << QStringList{"coeffs", "list", "--mode", "1", "--busy-timeout", "2s"};
+  QTest::newRow("negative busy timeout")
+      << QStringList{"coeffs", "list", "--mode", "1", "--busy-timeout", "-1"};
 }
 
 // Wrong words are refused before any file is touched.
@@ -232,7 +236,9 @@ void TestTablesCli::unusableTable() {
     locker = std::make_unique<Locker>(TABLE_WRITER, dir_->path(), "KftTable1.db");
     QVERIFY(locker->Locked());
   }
-  const Run r = RunCli({"coeffs", "add", "--mode", "1", "R11=1"}, dir_->path());
+  // A short wait for the lock keeps the test quick; the message is the same.
+  const Run r =
+      RunCli({"coeffs", "add", "--mode", "1", "R11=1", "--busy-timeout", "100"}, dir_->path());
   QCOMPARE(r.exitCode, 1);
   QVERIFY(r.out.isEmpty());
   QVERIFY2(r.err.contains(QDir::toNativeSeparators(path)) && r.err.contains(problem),
