@@ -447,7 +447,7 @@ void FormIzm2::ListClick() {
 }
 
 void FormIzm2::SaveDiagram(const QString& suffix1, const QString& suffix2) {
-  const QString f = AskDiagramFileName();
+  const QString f = AskDiagramFileName({suffix1, suffix2});
   if (f.isEmpty()) return;
   const QString first = f + suffix1;
   if (suffix2.isEmpty()) {

@@ -11,6 +11,13 @@ if(VINTOR_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(vintor_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VINTOR_FUZZ)
+  # Coverage for libFuzzer in every library; the targets add the fuzzer's main when linked.
+  target_compile_options(vintor_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(vintor_options INTERFACE -fsanitize=address,undefined)
+endif()
 if(VINTOR_TSAN)
   target_compile_options(vintor_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(vintor_options INTERFACE -fsanitize=thread)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QDateTime>
 #include <QString>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 
@@ -55,6 +58,18 @@ class Clock {
   // `ready` true notifies `cond`. Returns ready(): false when the time ran out.
   virtual bool WaitFor(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, qint64 ms,
                        const std::function<bool()>& ready) = 0;
+};
+
+// The calls that put a file on the disk. Every writer of the program goes through them, so that
+// a test can make any one fail. Each returns what the system call returns: -1 with errno set on
+// failure; Write may also write less than asked.
+class FileWrites {
+ public:
+  virtual ~FileWrites() = default;
+  virtual ssize_t Write(int fd, const void* data, size_t bytes) = 0;
+  virtual int Sync(int fd) = 0;  // file or folder
+  virtual int Close(int fd) = 0;
+  virtual int Rename(const char* from, const char* to) = 0;
 };
 
 }  // namespace vintor

@@ -1,7 +1,10 @@
 #include "platform/Services.h"
 
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace vintor {
@@ -34,10 +37,21 @@ class SystemClock final : public Clock {
   QElapsedTimer timer_;
 };
 
+class SystemFileWrites final : public FileWrites {
+ public:
+  ssize_t Write(int fd, const void* data, size_t bytes) override {
+    return ::write(fd, data, bytes);
+  }
+  int Sync(int fd) override { return ::fsync(fd); }
+  int Close(int fd) override { return ::close(fd); }
+  int Rename(const char* from, const char* to) override { return std::rename(from, to); }
+};
+
 QuietDialogs g_quietDialogs;
 NoShell g_noShell;
 SystemClock g_systemClock;
-Services g_services{&g_quietDialogs, &g_noShell, &g_systemClock};
+SystemFileWrites g_systemFiles;
+Services g_services{&g_quietDialogs, &g_noShell, &g_systemClock, &g_systemFiles};
 
 }  // namespace
 
@@ -45,6 +59,8 @@ Services& Svc() { return g_services; }
 
 Clock& RealClock() { return g_systemClock; }
 
-void ResetServices() { g_services = Services{&g_quietDialogs, &g_noShell, &g_systemClock}; }
+void ResetServices() {
+  g_services = Services{&g_quietDialogs, &g_noShell, &g_systemClock, &g_systemFiles};
+}
 
 }  // namespace vintor

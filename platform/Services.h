@@ -10,6 +10,7 @@ struct Services {
   Dialogs* dialogs;
   Shell* shell;
   Clock* clock;
+  FileWrites* files;
 };
 
 Services& Svc();

@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/FileGuard.h"
 #include "platform/Services.h"
 
 namespace vintor {
@@ -310,11 +311,16 @@ SimConfig SimAdcLibrary::CurrentConfig() {
   if (fixed_) return config_;
   SimConfig config;
   configErrors_.clear();
-  QFile file(file_.isEmpty() ? QDir::current().filePath(QString::fromLatin1(kDefaultFile)) : file_);
-  if (file.open(QIODevice::ReadOnly))
-    configErrors_ = ParseSimConfig(QString::fromUtf8(file.readAll()), &config);
-  for (const QString& e : configErrors_)
-    qWarning("%s: %s", qPrintable(file.fileName()), qPrintable(e));
+  const QString path =
+      file_.isEmpty() ? QDir::current().filePath(QString::fromLatin1(kDefaultFile)) : file_;
+  QByteArray bytes;
+  QString error;
+  // A missing file is the defaults; one that is there and cannot be read is said so.
+  if (ReadRegularFile(path, &bytes, &error))
+    configErrors_ = ParseSimConfig(QString::fromUtf8(bytes), &config);
+  else if (QFile::exists(path))
+    configErrors_ << error;
+  for (const QString& e : configErrors_) qWarning("%s: %s", qPrintable(path), qPrintable(e));
   return config;
 }
 

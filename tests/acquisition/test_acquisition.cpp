@@ -66,9 +66,12 @@ class TestAcquisition : public QObject {
   void threadFaults_data();
   void threadFaults();
   void writeFailureKeepsWholeBlocks();
+  void blockWriteFailure_data();
+  void blockWriteFailure();
   void stopDuringSecondBlock();
   void recordingsNeverNest();
   void dataFileCannotBeCreated();
+  void parameterFileCannotBeWritten();
   void threadCannotStart();
   void rotorReadBack();
   void sameSeedSameRecording();
@@ -117,6 +120,7 @@ void TestAcquisition::init() {
   Paths().TestDatPath = dir_.filePath("Test.dat");
   QFile::remove(Paths().TestDatPath);
   QFile::remove(dir_.filePath("Test.par"));
+  QDir(dir_.path()).rmdir("Test.par");
   Meas().AdcRate = 100.0;
   Meas().Dlit = 3;
   Settings().Kpr1 = Settings().Kpr2 = 20.0;
@@ -422,6 +426,38 @@ void TestAcquisition::writeFailureKeepsWholeBlocks() {
   QCOMPARE(DatSize(), qint64(2) * BlockBytes);
 }
 
+void TestAcquisition::blockWriteFailure_data() {
+  QTest::addColumn<QString>("fault");
+  QTest::addColumn<qint64>("blocks");  // whole blocks left in Test.dat
+  // Three blocks of two writes each.
+  QTest::newRow("first write") << "write 1" << qint64(0);
+  QTest::newRow("a middle write, half a block written") << "write 4" << qint64(1);
+  QTest::newRow("last write") << "write 6" << qint64(2);
+  QTest::newRow("closing the file") << "close" << qint64(3);
+}
+
+// The disk refuses a write of the recording (or its close): code 5, and the file keeps the
+// whole blocks written before, never part of one.
+void TestAcquisition::blockWriteFailure() {
+  QFETCH(QString, fault);
+  QFETCH(qint64, blocks);
+  test::FailingFileWrites files;
+  files.onlyName = "Test.dat";
+  files.piece = BlockBytes / 2;
+  if (fault.startsWith("write")) files.failWrite = fault.section(' ', 1).toInt();
+  files.failClose = fault == "close";
+  FileWrites* const system = Svc().files;
+  Svc().files = &files;
+  SimConfig c;
+  c.Pace = 0;
+  Record(c);
+  Svc().files = system;
+  QCOMPARE(Meas().AcqStatus, -1);
+  QCOMPARE(observer_.lines.mid(observer_.lines.size() - 2),
+           QStringList({" ADC Thread: Writing data file error! :(((", " F10 pressed!!!"}));
+  QCOMPARE(DatSize(), blocks * BlockBytes);
+}
+
 void TestAcquisition::stopDuringSecondBlock() {
   // The stop is seen after the next block, which has to come while the window waits for the
   // thread: the module keeps real time here.
@@ -482,6 +518,29 @@ void TestAcquisition::dataFileCannotBeCreated() {
   QCOMPARE(dialogs_.messages[0].text,
            "Cant create file to write data! " + dir_.filePath("missing/Test.dat"));
   QCOMPARE(observer_.lines.last(), QString(" ReleaseLInstance() --> OK"));
+  QVERIFY(Counters().isEmpty());
+}
+
+// The gain code cannot be filed beside the recording (a folder stands at Test.par, which holds
+// for root too): nothing is recorded, the module goes, and the box names the file.
+void TestAcquisition::parameterFileCannotBeWritten() {
+  QVERIFY(QDir(dir_.path()).mkdir("Test.par"));
+  Meas().AcqStatus = 1;
+  SimConfig c;
+  c.Pace = 0;
+  const int delivered = sim_.BlocksDelivered();
+  Record(c);
+  QCOMPARE(Meas().AcqStatus, -1);
+  QCOMPARE(dialogs_.messages.size(), size_t(1));
+  QCOMPARE(dialogs_.messages[0].text,
+           "Cant create file to write data! " + dir_.filePath("Test.par"));
+  QCOMPARE(observer_.lines.mid(observer_.lines.size() - 3),
+           QStringList({" Create file Test.dat ... OK",
+                        " " + dir_.filePath("Test.par") + " is a folder, not a regular file",
+                        " ReleaseLInstance() --> OK"}));
+  QVERIFY(QFileInfo(dir_.filePath("Test.par")).isDir());
+  QCOMPARE(DatSize(), 0);
+  QCOMPARE(sim_.BlocksDelivered() - delivered, 0);
   QVERIFY(Counters().isEmpty());
 }
 

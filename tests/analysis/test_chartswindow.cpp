@@ -119,6 +119,10 @@ class TestChartsWindow : public QObject {
   void runsNeverNest();
   void savesTwoJpegDiagrams();
   void savesOneChartAndReportsFailures();
+  void workingFileNotWritten_data();
+  void workingFileNotWritten();
+  void closingDuringRecording_data();
+  void closingDuringRecording();
 
  private:
   void WriteSim(const QByteArray& extra = QByteArray());
@@ -906,6 +910,91 @@ void TestChartsWindow::savesOneChartAndReportsFailures() {
   QVERIFY(shell_.opened.isEmpty());
   QCOMPARE(dialogs_.errors.size(), 1);
   QVERIFY(dialogs_.errors[0].startsWith("Cannot write " + Path("no/such/dir/fan_sm.jpg")));
+}
+
+void TestChartsWindow::workingFileNotWritten_data() {
+  QTest::addColumn<int>("tab");
+  QTest::addColumn<QString>("file");
+  QTest::newRow("broadband run, Output.txt") << 0 << "Output.txt";
+  QTest::newRow("rotational run, Output.txt") << 1 << "Output.txt";
+  QTest::newRow("harmonics run, Output.txt") << 2 << "Output.txt";
+  QTest::newRow("harmonics run, Garmoniki.txt") << 2 << "Garmoniki.txt";
+  QTest::newRow("spectrum run, Garmoniki.txt") << 3 << "Garmoniki.txt";
+}
+
+// The disk refuses a working file in the middle of a run: the system's text is shown, the old
+// file stays, nothing of the run is offered to save or list, and the window runs again.
+void TestChartsWindow::workingFileNotWritten() {
+  QFETCH(int, tab);
+  QFETCH(QString, file);
+  WriteSim("rpm = 3000\n");
+  form_->PageControl1->setCurrentIndex(tab);
+  form_->ComboBox2->setCurrentText("2");
+  const QByteArray old = "0\t1,0000\t2,0000\r\n";
+  QVERIFY(test::WriteBytes(Path(file), old));
+  test::FailingFileWrites files;
+  files.onlyName = file;
+  files.failWrite = 2;
+  FileWrites* const system = Svc().files;
+  Svc().files = &files;
+  Press(Qt::Key_F9);
+  Svc().files = system;
+  QCOMPARE(dialogs_.errors.size(), 1);
+  QCOMPARE(dialogs_.errors[0], "Cannot write " + Path(file) + ": " + strerror(ENOSPC));
+  QCOMPARE(ReadAll(Path(file)), old);
+  QCOMPARE(QDir(dir_->path()).entryList({file + "*"}, QDir::Files | QDir::Hidden),
+           QStringList{file});
+  for (QPushButton* b :
+       {form_->Button13, form_->Button11, form_->Button10, form_->Button3, form_->Button9})
+    QVERIFY(!b->isEnabled());
+  QVERIFY(!form_->Running());
+  QCOMPARE(sim_.LiveInstances(), 0);
+  // Once the disk takes it again, the same run goes through.
+  dialogs_.errors.clear();
+  Press(Qt::Key_F9);
+  QVERIFY2(dialogs_.errors.isEmpty(), qPrintable(dialogs_.errors.join('\n')));
+  QVERIFY(ReadAll(Path(file)) != old);
+}
+
+void TestChartsWindow::closingDuringRecording_data() {
+  QTest::addColumn<int>("tab");
+  QTest::newRow("broadband") << 0;
+  QTest::newRow("rotational") << 1;
+  QTest::newRow("harmonics") << 2;
+  QTest::newRow("spectrum") << 3;
+}
+
+// The operator closes the window while its recording runs: the recording ends as it would, the
+// module is let go, the clock is back at 100.0 kHz, and the window shown again starts afresh
+// and measures.
+void TestChartsWindow::closingDuringRecording() {
+  QFETCH(int, tab);
+  WriteSim("rpm = 3000\n");
+  form_->PageControl1->setCurrentIndex(tab);
+  bool closed = false;
+  probe_.duringRecording = [&] {
+    QVERIFY(form_->Running());
+    form_->close();
+    closed = !form_->isVisible();
+  };
+  Press(Qt::Key_F9);
+  QVERIFY(closed);
+  QVERIFY(!form_->isVisible());
+  QVERIFY(!form_->Running());
+  QCOMPARE(sim_.LiveInstances(), 0);
+  QCOMPARE(Meas().AdcRate, 100.0);
+  QVERIFY(!Meas().StopRequested);
+  QVERIFY2(dialogs_.errors.isEmpty(), qPrintable(dialogs_.errors.join('\n')));
+
+  form_->ShowModeless();
+  QVERIFY(QTest::qWaitForWindowExposed(form_));
+  QCOMPARE(form_->PageControl1->currentIndex(), 0);
+  QCOMPARE(form_->Chart1->PointCount(), 0);
+  for (QPushButton* b : {form_->Button13, form_->Button12, form_->Button11, form_->Button10})
+    QVERIFY(!b->isEnabled());
+  RunBroadband("2");
+  QCOMPARE(form_->Chart1->PointCount(), 409);
+  QVERIFY(form_->Button13->isEnabled());
 }
 
 QTEST_MAIN(TestChartsWindow)

@@ -97,6 +97,18 @@ void TestCorrection2::solve_data() {
   TwoPlaneInput huge = Decoupled({1e200, 1e200}, {1e200, 1e200});
   QTest::newRow("overflow fails") << huge << int(CorrFailure::Plane2TooLarge) << 0.0 << 0 << 0.0
                                   << 0;
+  // 200 % of a trial mass of 1e308 g in plane 2, and 2 g at a radius of 1e308 mm in plane 1.
+  TwoPlaneInput heavy = Decoupled({1, 0}, {0, 2});
+  heavy.TrialM1 = 1;
+  heavy.TrialM2 = 1e308;
+  QTest::newRow("mass beyond any number")
+      << heavy << int(CorrFailure::NotFinite) << 0.0 << 0 << 0.0 << 0;
+  TwoPlaneInput far = Decoupled({1, 0}, {0, 2});
+  far.TrialM1 = 2;
+  far.TrialM2 = 1;
+  far.PlaceRadius1 = 1e308;
+  QTest::newRow("moment beyond any number")
+      << far << int(CorrFailure::NotFinite) << 0.0 << 0 << 0.0 << 0;
 }
 
 void TestCorrection2::solve() {

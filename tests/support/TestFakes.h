@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -124,6 +126,32 @@ class ManualClock final : public Clock {
   std::atomic<qint64> ms_{0};
   mutable std::mutex mutex_;
   std::vector<qint64> sleeps_, waits_, timedOut_;
+};
+
+// The system's file calls with a fault chosen by the test: the n-th write or sync fails (counted
+// from 1 over every file while installed, or over one file's writes), or every close or rename
+// does. Writes are cut into
+// pieces of at most `piece` bytes, so that one file takes several writes and a test can fail
+// the first, one in the middle or the last. Install with Svc().files = &files. The acquisition
+// thread writes through it too: the counters are atomic.
+class FailingFileWrites final : public FileWrites {
+ public:
+  std::atomic<int> failWrite{0};  // 0: no write fails
+  std::atomic<int> failSync{0};   // 0: no sync fails
+  std::atomic<bool> failClose{false};
+  std::atomic<bool> failRename{false};
+  std::atomic<size_t> piece{64};
+  // When set, only writes and closes of the file of this name (or of its temporary file beside
+  // it) are cut, counted and failed; others pass untouched. Set it before installing.
+  QString onlyName;
+  int error = ENOSPC;
+  std::atomic<int> writes{0};  // writes asked for, the failed one included
+  std::atomic<int> syncs{0};
+
+  ssize_t Write(int fd, const void* data, size_t bytes) override;
+  int Sync(int fd) override;
+  int Close(int fd) override;
+  int Rename(const char* from, const char* to) override;
 };
 
 }  // namespace vintor::test
