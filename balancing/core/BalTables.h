@@ -21,8 +21,10 @@ class BalTableModel;
 
 enum class Planes { One = 1, Two = 2 };
 
-// The four balancing tables, one SQLite file each in the working directory.
-enum class TableKind { Kft1, Kft2, Arch1, Arch2 };
+// The balancing tables, one SQLite file each in the working directory: the four of the one-speed
+// modes and the multi-speed coefficients.
+enum class TableKind { Kft1, Kft2, Arch1, Arch2, KftMs };
+inline constexpr int kTableKindCount = 5;
 
 TableKind CoeffTableOf(Planes planes);
 TableKind ArchiveTableOf(Planes planes);
