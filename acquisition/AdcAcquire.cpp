@@ -14,13 +14,17 @@
 #include "acquisition/AdcTesting.h"
 #include "measurement/MeasObserver.h"
 #include "measurement/MeasState.h"
+#include "platform/FileGuard.h"
+#include "platform/Services.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
-constexpr auto kThreadEndPause = std::chrono::milliseconds(100);
+// Lets the window show the last counter before the thread is done; by the services clock, so
+// that tests do not spend it.
+constexpr qint64 kThreadEndPauseMs = 100;
 
 bool g_failNextThreadStart = false;
 
@@ -28,8 +32,9 @@ void Log(const QString& line) { Observer().LogLine(line); }
 
 bool WriteAll(int fd, const int16_t* data, size_t bytes) {
   const char* p = reinterpret_cast<const char*>(data);
+  FileWrites& io = *Svc().files;
   while (bytes > 0) {
-    const ssize_t n = ::write(fd, p, bytes);
+    const ssize_t n = io.Write(fd, p, bytes);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -124,7 +129,7 @@ int ReadThread() {
 
   events[0].reset();
   events[1].reset();
-  std::this_thread::sleep_for(kThreadEndPause);
+  Svc().clock->Sleep(kThreadEndPauseMs);
   a.ThreadDone = true;
   return 0;
 }
@@ -164,9 +169,10 @@ void AdcAcquire() {
     a.buffers[1].assign(DataStep, 0);
     Log(QString());
 
-    a.dataFile = ::open(QFile::encodeName(Paths().TestDatPath).constData(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    QString reason;
+    a.dataFile = OpenRegularForWriting(Paths().TestDatPath, &reason);
     if (a.dataFile == -1) {
+      Log(QStringLiteral(" ") + reason);
       AdcRelease(QStringLiteral("Cant create file to write data! ") + Paths().TestDatPath);
       m.AcqStatus = -1;
       return;
@@ -175,7 +181,8 @@ void AdcAcquire() {
 
     m.GainText = QString::number(m.GainCode);
     const QString parPath = JoinPath(Paths().WorkDir, QStringLiteral("Test.par"));
-    if (!WriteTextLines(parPath, {m.GainText})) {
+    if (!WriteTextLines(parPath, {m.GainText}, &reason)) {
+      Log(QStringLiteral(" ") + reason);
       // Without its gain code the recording would be scaled with a stale one.
       AdcRelease(QStringLiteral("Cant create file to write data! ") + parPath);
       m.AcqStatus = -1;
@@ -210,9 +217,13 @@ void AdcAcquire() {
     Log(QString(50, QLatin1Char('-')));
     Log(QStringLiteral(" "));
 
-    while (!a.ThreadDone) {
+    for (;;) {
+      // Done is read first: once it is set, the count read after it is the last one, and it is
+      // shown however short the thread's closing pause was.
+      const bool threadDone = a.ThreadDone;
       const uint16_t written = a.BlocksWritten;
       if (written == shown) {
+        if (threadDone) break;
         std::this_thread::sleep_for(kPollInterval);
         continue;
       }
@@ -232,6 +243,11 @@ void AdcAcquire() {
 
   m.StopRequested = false;
   if (a.thread.joinable()) a.thread.join();
+  // A write the system held back may fail only at the close.
+  if (a.dataFile != -1) {
+    if (Svc().files->Close(a.dataFile) != 0 && a.ThreadError == 0) a.ThreadError = 5;
+    a.dataFile = -1;
+  }
 
   Log(QString());
   AdcRelease(QStringLiteral(" "));

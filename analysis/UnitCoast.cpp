@@ -395,7 +395,7 @@ void FormCoast::ShowAnalysis() {
 
 void FormCoast::ButtonSaveClick() {
   if (!ButtonSave->isEnabled()) return;
-  const QString f = AskDiagramFileName();
+  const QString f = AskDiagramFileName({QStringLiteral("_bd.jpg"), QStringLiteral("_pl.jpg")});
   if (f.isEmpty()) return;
   const QString bode = f + QStringLiteral("_bd.jpg"), polar = f + QStringLiteral("_pl.jpg");
   const bool wroteBode = WriteDiagramJpeg(Stacked(Bode, false), bode);
@@ -406,9 +406,13 @@ void FormCoast::ButtonSaveClick() {
 
 void FormCoast::ButtonListClick() {
   if (!ButtonList->isEnabled()) return;
-  QString path = AskDiagramFileName();
+  QString path = AskDiagramFileName({});
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
+  if (const QString reason = RefusedDiagramFile(path); !reason.isEmpty()) {
+    Svc().dialogs->Warning(reason + QStringLiteral("; nothing was written"));
+    return;
+  }
   QString error;
   if (!WriteTextLines(path, CoastDownCsvLines(analysis_.track.points, DecimalSeparator()),
                       &error)) {

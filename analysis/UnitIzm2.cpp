@@ -14,7 +14,6 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -448,7 +447,7 @@ void FormIzm2::ListClick() {
 }
 
 void FormIzm2::SaveDiagram(const QString& suffix1, const QString& suffix2) {
-  const QString f = AskDiagramFileName();
+  const QString f = AskDiagramFileName({suffix1, suffix2});
   if (f.isEmpty()) return;
   const QString first = f + suffix1;
   if (suffix2.isEmpty()) {
@@ -464,7 +463,7 @@ void FormIzm2::SaveDiagram(const QString& suffix1, const QString& suffix2) {
   const bool wroteSecond = SaveWidgetJpeg(Chart2, second);
   if (wroteFirst) OpenDocument(first);
   // The viewer gets a moment with the first picture before the second arrives.
-  if (wroteFirst && wroteSecond) QThread::msleep(1000);
+  if (wroteFirst && wroteSecond) Svc().clock->Sleep(1000);
   if (wroteSecond) OpenDocument(second);
   chartArea_->SetChart2Height(h2);
 }

@@ -95,7 +95,7 @@ class FormIzm2::RunScope {
 };
 
 bool FormIzm2::SensorsSet() const {
-  if (Settings().Kpr1 > 0 && Settings().Kpr2 > 0) return true;
+  if (SensitivityUsable(Settings().Kpr1) && SensitivityUsable(Settings().Kpr2)) return true;
   // Without both sensitivities every velocity would be infinite or zero.
   Svc().dialogs->Warning(kSetCoefficient);
   return false;

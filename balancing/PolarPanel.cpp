@@ -66,9 +66,10 @@ void PolarPanel::SetMinimumChartSide(int side) {
 }
 
 void PolarPanel::Save() {
-  const QString name = AskDiagramFileName();
+  const QString suffix = QStringLiteral("_pl.jpg");
+  const QString name = AskDiagramFileName({suffix});
   if (name.isEmpty()) return;
-  const QString path = name + QStringLiteral("_pl.jpg");
+  const QString path = name + suffix;
   // Every chart of the window, as shown, even before the first run.
   PolarDiagram shown;
   for (const PolarChart* c : charts_) shown.channels.push_back(c->Channel());

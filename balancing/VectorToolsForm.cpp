@@ -18,6 +18,7 @@ namespace vintor {
 namespace {
 
 const QString kNeedMasses = QStringLiteral("Enter at least one mass above 0 with its angle");
+const QString kTooLarge = QStringLiteral("The masses are too large to add up");
 const QString kNeedSplitMass = QStringLiteral("Enter a mass above 0 and its angle");
 const QString kNeedAngles =
     QStringLiteral("Enter the two angles; they must not be equal or 180° apart");
@@ -132,7 +133,12 @@ bool VectorToolsForm::Combine() {
     Svc().dialogs->Warning(kNeedMasses);
     return false;
   }
-  LabelCombined->setText(QStringLiteral("= ") + MassText(CombineMasses(masses)));
+  const MassAt sum = CombineMasses(masses);
+  if (!std::isfinite(sum.mass)) {
+    Svc().dialogs->Warning(kTooLarge);
+    return false;
+  }
+  LabelCombined->setText(QStringLiteral("= ") + MassText(sum));
   return true;
 }
 

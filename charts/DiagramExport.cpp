@@ -1,26 +1,52 @@
 #include "charts/DiagramExport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QWidget>
 
+#include "balancing/core/BalTables.h"
+#include "measurement/MeasState.h"
+#include "platform/FileGuard.h"
 #include "platform/Services.h"
+#include "platform/TextFile.h"
 
 namespace vintor {
 
-QString AskDiagramFileName() { return Svc().dialogs->AskSaveFileName(); }
+QString RefusedDiagramFile(const QString& path) {
+  const QString dir = Paths().WorkDir;
+  OutputRules rules;
+  rules.inputs = {Paths().TestDatPath, Paths().TestParPath};
+  for (const char* name : {"Test.dat", "Test.par", "Output.txt", "Garmoniki.txt", "Kavero.cfg"})
+    rules.inputs << JoinPath(dir, QString::fromLatin1(name));
+  rules.kept = TableFilesOf(dir);
+  return RefuseOutput(path, rules);
+}
+
+QString AskDiagramFileName(const QStringList& suffixes) {
+  const QString name = Svc().dialogs->AskSaveFileName();
+  if (name.isEmpty()) return name;
+  for (const QString& suffix : suffixes) {
+    if (const QString reason = RefusedDiagramFile(name + suffix); !reason.isEmpty()) {
+      Svc().dialogs->Warning(reason + QStringLiteral("; nothing was written"));
+      return QString();
+    }
+  }
+  return name;
+}
 
 bool WriteDiagramJpeg(const QImage& image, const QString& path, const QString& emptyReason) {
-  QSaveFile file(path);
-  file.setDirectWriteFallback(false);
-  const bool ok = !image.isNull() && file.open(QIODevice::WriteOnly) &&
-                  image.convertToFormat(QImage::Format_RGB32).save(&file, "JPG", 90) &&
-                  file.commit();
-  if (!ok) {
-    // An old picture of that name must not be shown as the new one.
-    const QString reason = image.isNull() ? emptyReason : file.errorString();
-    Svc().dialogs->Error(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  QString reason = emptyReason;
+  bool ok = !image.isNull();
+  if (ok) {
+    ok = buffer.open(QIODevice::WriteOnly) &&
+         image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG", 90);
+    reason = QStringLiteral("the picture could not be encoded");
   }
+  if (ok) ok = ReplaceFile(path, bytes, &reason);
+  // An old picture of that name must not be shown as the new one.
+  if (!ok) Svc().dialogs->Error(QStringLiteral("Cannot write %1: %2").arg(path, reason));
   return ok;
 }
 

@@ -11,16 +11,41 @@ if(VINTOR_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(vintor_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VINTOR_FUZZ)
+  # Coverage for libFuzzer in every library; the targets add the fuzzer's main when linked.
+  target_compile_options(vintor_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(vintor_options INTERFACE -fsanitize=address,undefined)
+endif()
 if(VINTOR_TSAN)
   target_compile_options(vintor_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(vintor_options INTERFACE -fsanitize=thread)
 endif()
 
-# vintor_add_qtest(NAME SOURCES ... LIBS ... [CLI]): one QtTest executable run headless by
-# CTest. CLI: the test runs vintor-cli (tests/support/CliRun.h), whose path it gets in
-# VINTOR_CLI_PATH.
+# Time limits of the tests: a few times what each takes in a RelWithDebInfo build, so that a hang
+# shows within a minute or two. The sanitizer builds (Debug) run up to about four times slower,
+# ThreadSanitizer up to about five times.
+if(VINTOR_TSAN)
+  set(VINTOR_TIMEOUT_FACTOR 5)
+elseif(VINTOR_SANITIZE)
+  set(VINTOR_TIMEOUT_FACTOR 4)
+else()
+  set(VINTOR_TIMEOUT_FACTOR 1)
+endif()
+
+# vintor_test_timeout(NAME SECONDS): the limit of test NAME, SECONDS in a RelWithDebInfo build.
+function(vintor_test_timeout name seconds)
+  math(EXPR limit "${seconds} * ${VINTOR_TIMEOUT_FACTOR}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${limit})
+endfunction()
+
+# vintor_add_qtest(NAME SOURCES ... LIBS ... [CLI] [TIMEOUT SECONDS]): one QtTest executable run
+# headless by CTest. CLI: the test runs vintor-cli (tests/support/CliRun.h), whose path it gets
+# in VINTOR_CLI_PATH. TIMEOUT: its limit (vintor_test_timeout); 10 s when not given, for a test
+# that takes a second or less.
 function(vintor_add_qtest name)
-  cmake_parse_arguments(T "CLI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CLI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test vintor_options)
   if(T_CLI)
@@ -29,7 +54,9 @@ function(vintor_add_qtest name)
     add_dependencies(${name} vintor-cli)
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-    TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 10)
+  endif()
+  vintor_test_timeout(${name} ${T_TIMEOUT})
 endfunction()

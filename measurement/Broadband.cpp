@@ -1,6 +1,5 @@
 #include "measurement/Broadband.h"
 
-#include <QFile>
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 
 #include "measurement/MeasState.h"
 #include "measurement/RawRecording.h"
+#include "platform/FileGuard.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
@@ -77,7 +77,7 @@ QByteArray OutputFileBytes(const std::vector<OutputLine>& lines) {
 void WriteOutputFile(const QString& path, const std::vector<OutputLine>& lines) {
   QString error;
   if (!ReplaceFile(path, OutputFileBytes(lines), &error, Flush::Working))
-    throw MeasError(QStringLiteral("Cannot write %1: %2").arg(path, error));
+    throw WriteError(path, error);
 }
 
 std::vector<OutputLine> ParseOutputFile(const QByteArray& bytes, const QString& name, int columns) {
@@ -118,12 +118,10 @@ std::vector<OutputLine> ParseOutputFile(const QByteArray& bytes, const QString& 
 }
 
 std::vector<OutputLine> ReadOutputFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw MeasError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw MeasError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+  QByteArray bytes;
+  QString error;
+  if (!ReadRegularFile(path, &bytes, &error))
+    throw MeasError(QStringLiteral("Cannot read %1: %2").arg(path, error));
   return ParseOutputFile(bytes, path);
 }
 

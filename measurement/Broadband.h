@@ -28,7 +28,7 @@ std::vector<OutputLine> BroadbandLines(const int16_t* samples, int64_t frames, C
 
 // The file's bytes: "c1\tc2\tc3" per line, each ended by CR LF.
 QByteArray OutputFileBytes(const std::vector<OutputLine>& lines);
-// Replaces the file whole (a working file: without waiting for the disk); throws MeasError
+// Replaces the file whole (a working file: without waiting for the disk); throws WriteError
 // when it cannot be written.
 void WriteOutputFile(const QString& path, const std::vector<OutputLine>& lines);
 

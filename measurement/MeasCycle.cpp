@@ -144,8 +144,7 @@ void Cycle::Average() {
   }
   if (write) {
     QString error;
-    if (!WriteTextLines(io_.outputPath, lines, &error))
-      throw MeasError(QStringLiteral("Cannot write %1: %2").arg(io_.outputPath, error));
+    if (!WriteTextLines(io_.outputPath, lines, &error)) throw WriteError(io_.outputPath, error);
   }
   obs_.GaugesSetProgress(0);
 

@@ -33,6 +33,10 @@ double ChanScale(int channel) {
   return AdcRangeMv / (std::pow(GainStep, g_meas.GainCode) * AdcMaxCode * kpr);
 }
 
+bool SensitivityUsable(double kpr) {
+  return kpr > 0 && std::isfinite(kpr) && std::isfinite(AdcRangeMv / (AdcMaxCode * kpr));
+}
+
 int16_t GainFromPeak(int32_t peak) {
   int16_t code = 0;
   if (peak < GainThr1 && peak > GainThr2) code = 1;

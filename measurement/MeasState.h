@@ -72,6 +72,10 @@ void ResetProgramState();
 // sensitivity is not set.
 double ChanScale(int channel);
 
+// A sensitivity (mV per mm/s) a channel can measure with: above 0, and far enough from 0 that
+// an ADC code stays a finite velocity on the widest range.
+bool SensitivityUsable(double kpr);
+
 // Input-range code for a signal peak in ADC codes.
 int16_t GainFromPeak(int32_t peak);
 

@@ -5,18 +5,22 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/FileGuard.h"
+
 namespace vintor {
 
 MeasError::MeasError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+WriteError::WriteError(const QString& path, const QString& reason)
+    : MeasError(QStringLiteral("Cannot write %1: %2").arg(path, reason)) {}
 
 namespace {
 
 // Opens a raw data file and returns how many whole frames to take from it.
 int64_t OpenFrames(QFile& file, const QString& path, int64_t maxFrames) {
-  file.setFileName(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw MeasError(
-        QStringLiteral("Cannot open raw data file %1: %2").arg(path, file.errorString()));
+  QString error;
+  if (!OpenRegularFile(path, file, &error))
+    throw MeasError(QStringLiteral("Cannot open raw data file %1: %2").arg(path, error));
   int64_t frames = file.size() / kRawFrameBytes;
   if (maxFrames >= 0) frames = std::min(frames, maxFrames);
   // Frame numbers are 32-bit; nothing the module records comes near that.
@@ -113,11 +117,11 @@ std::optional<int16_t> GainCodeFromParText(const QByteArray& content) {
 }
 
 int16_t ReadParFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw MeasError(
-        QStringLiteral("Cannot open parameter file %1: %2").arg(path, file.errorString()));
-  const auto code = GainCodeFromParText(file.read(16));
+  QByteArray text;
+  QString error;
+  if (!ReadRegularFile(path, &text, &error, 16))
+    throw MeasError(QStringLiteral("Cannot open parameter file %1: %2").arg(path, error));
+  const auto code = GainCodeFromParText(text);
   if (!code) throw MeasError(QStringLiteral("Parameter file %1 holds no gain code").arg(path));
   return *code;
 }

@@ -20,6 +20,13 @@ class MeasError : public std::runtime_error {
   explicit MeasError(const QString& message);
 };
 
+// A file the measurement writes (Output.txt, Garmoniki.txt) could not be written: the job
+// failed although its input was good. The old file is as it was.
+class WriteError final : public MeasError {
+ public:
+  WriteError(const QString& path, const QString& reason);
+};
+
 inline constexpr int kRawFrameBytes = 8;
 
 class RawRecording {

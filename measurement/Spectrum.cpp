@@ -1,6 +1,5 @@
 #include "measurement/Spectrum.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "measurement/MeasObserver.h"
 #include "measurement/MeasState.h"
 #include "measurement/RawRecording.h"
+#include "platform/FileGuard.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
@@ -58,8 +58,7 @@ SpectrumData BlockSpectrum(const int16_t* samples, int64_t frames, int m, double
 // Garmoniki.txt: a working file that every run rewrites.
 void WriteLinesOrThrow(const QString& path, const QStringList& lines) {
   QString error;
-  if (!WriteTextLines(path, lines, &error, Flush::Working))
-    throw MeasError(QStringLiteral("Cannot write %1: %2").arg(path, error));
+  if (!WriteTextLines(path, lines, &error, Flush::Working)) throw WriteError(path, error);
 }
 
 QString GarmonikiPath() { return JoinPath(Paths().WorkDir, QStringLiteral("Garmoniki.txt")); }
@@ -172,10 +171,11 @@ QStringList ExtractedLinesText(const std::vector<ExtractedLine>& lines) {
 }
 
 std::vector<std::array<int32_t, 2>> ReadOutputColumns(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw MeasError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
-  const std::vector<OutputLine> lines = ParseOutputFile(file.readAll(), path, 2);
+  QByteArray bytes;
+  QString error;
+  if (!ReadRegularFile(path, &bytes, &error))
+    throw MeasError(QStringLiteral("Cannot read %1: %2").arg(path, error));
+  const std::vector<OutputLine> lines = ParseOutputFile(bytes, path, 2);
   std::vector<std::array<int32_t, 2>> columns(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) columns[i] = {lines[i].c1, lines[i].c2};
   return columns;

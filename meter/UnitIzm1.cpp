@@ -318,7 +318,8 @@ void FormIzm1::Button2Click() { RadioButton1->setChecked(true); }
 void FormIzm1::Run() {
   if (measuring_) return;  // a measurement never starts inside another
   // Single-plane work reads channel 1 only; two-plane needs both sensors.
-  const bool sensorsSet = Settings().Kpr1 > 0 && (!planeTwoShown_ || Settings().Kpr2 > 0);
+  const bool sensorsSet =
+      SensitivityUsable(Settings().Kpr1) && (!planeTwoShown_ || SensitivityUsable(Settings().Kpr2));
   if (!sensorsSet) {
     // Without sensor sensitivities (no settings file yet) every velocity would be infinite.
     Timer1->stop();

@@ -1,6 +1,6 @@
 #include "platform/AdcEvent.h"
 
-#include <chrono>
+#include "platform/Services.h"
 
 namespace vintor {
 
@@ -20,8 +20,8 @@ void AdcEvent::Wait() {
 
 bool AdcEvent::Wait(unsigned timeoutMs) {
   std::unique_lock lock(mutex_);
-  if (!cond_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return signalled_; }))
-    return false;
+  // The time-out goes by the services clock, so a test sees it asked for and spends none of it.
+  if (!Svc().clock->WaitFor(cond_, lock, timeoutMs, [this] { return signalled_; })) return false;
   signalled_ = false;
   return true;
 }

@@ -16,7 +16,8 @@ class AdcEvent {
   void Set();
   // Waits without a time limit.
   void Wait();
-  // False when `timeoutMs` passed without the event being signalled.
+  // False when `timeoutMs` passed without the event being signalled; the time goes by
+  // Svc().clock.
   bool Wait(unsigned timeoutMs);
 
  private:

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QDateTime>
 #include <QString>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
 
 namespace vintor {
 
@@ -40,12 +46,31 @@ class Shell {
   virtual bool Open(const QString& path) = 0;
 };
 
-// Wall clock for time stamps and elapsed times.
+// Wall clock for time stamps and elapsed times, and the time the program spends waiting: a test
+// clock stands in for it so that no test waits for real.
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual QDateTime Now() const = 0;
   virtual qint64 MonotonicMs() const = 0;
+  // A pause the program makes of its own accord.
+  virtual void Sleep(qint64 ms) = 0;
+  // Waits at most `ms` for `ready`, on `cond` with `lock` holding its mutex; whoever makes
+  // `ready` true notifies `cond`. Returns ready(): false when the time ran out.
+  virtual bool WaitFor(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, qint64 ms,
+                       const std::function<bool()>& ready) = 0;
+};
+
+// The calls that put a file on the disk. Every writer of the program goes through them, so that
+// a test can make any one fail. Each returns what the system call returns: -1 with errno set on
+// failure; Write may also write less than asked.
+class FileWrites {
+ public:
+  virtual ~FileWrites() = default;
+  virtual ssize_t Write(int fd, const void* data, size_t bytes) = 0;
+  virtual int Sync(int fd) = 0;  // file or folder
+  virtual int Close(int fd) = 0;
+  virtual int Rename(const char* from, const char* to) = 0;
 };
 
 }  // namespace vintor

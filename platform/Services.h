@@ -10,9 +10,13 @@ struct Services {
   Dialogs* dialogs;
   Shell* shell;
   Clock* clock;
+  FileWrites* files;
 };
 
 Services& Svc();
+
+// The system clock, whatever Svc().clock is.
+Clock& RealClock();
 
 // Restores the quiet defaults (used by tests between cases).
 void ResetServices();

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -15,6 +14,9 @@
 #include <numbers>
 #include <optional>
 #include <thread>
+
+#include "platform/FileGuard.h"
+#include "platform/Services.h"
 
 namespace vintor {
 namespace {
@@ -82,7 +84,8 @@ void CopyText(char* dst, size_t size, const char* src) {
 // while no request is queued the samples wait, as if the module's buffer had no end.
 class SimE154 final : public ILE154 {
  public:
-  SimE154(SimAdcLibrary& lib, const SimConfig& config) : lib_(lib), c_(config), source_(config) {
+  SimE154(SimAdcLibrary& lib, const SimConfig& config, Clock& clock)
+      : lib_(lib), c_(config), clock_(clock), source_(config) {
     pars_.ClkSource = 1;
     pars_.InputMode = 2;
     pars_.ChannelsQuantity = 1;
@@ -156,7 +159,7 @@ class SimE154 final : public ILE154 {
     if (!open_ || Fails(SimCall::START_ADC)) return false;
     std::lock_guard lock(mutex_);
     running_ = true;
-    startTime_ = std::chrono::steady_clock::now();
+    startMs_ = clock_.MonotonicMs();
     startBlock_ = block_;
     if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
     cond_.notify_all();
@@ -233,12 +236,13 @@ class SimE154 final : public ILE154 {
       }
       IoReq* request = queue_.front();
       if (c_.Pace > 0) {
+        // Each block is due when its last frame would have been sampled, never earlier.
         const double frames = double(request->NumberOfWordsToPass) / pars_.ChannelsQuantity;
-        const double seconds = frames / (pars_.KadrRate * 1000.0) / c_.Pace;
-        const auto due =
-            startTime_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(seconds * double(n + 1 - startBlock_)));
-        if (cond_.wait_until(lock, due, [this] { return quit_ || !running_; })) continue;
+        const double ms = frames / pars_.KadrRate / c_.Pace;
+        const qint64 due = startMs_ + qint64(std::ceil(ms * double(n + 1 - startBlock_)));
+        const qint64 left = due - clock_.MonotonicMs();
+        if (left > 0 && clock_.WaitFor(cond_, lock, left, [this] { return quit_ || !running_; }))
+          continue;
       }
       queue_.pop_front();
       filling_ = true;
@@ -256,6 +260,7 @@ class SimE154 final : public ILE154 {
 
   SimAdcLibrary& lib_;
   const SimConfig c_;
+  Clock& clock_;
   bool open_ = false;
   std::atomic<int> stopCalls_{0};
   std::atomic<int> readCalls_{0};
@@ -270,11 +275,16 @@ class SimE154 final : public ILE154 {
   bool quit_ = false;
   uint64_t block_ = 0;
   uint64_t startBlock_ = 0;
-  std::chrono::steady_clock::time_point startTime_;
+  qint64 startMs_ = 0;
   std::thread worker_;
 };
 
 SimAdcLibrary::~SimAdcLibrary() = default;
+
+void SimAdcLibrary::SetClock(Clock* clock) {
+  std::lock_guard lock(mutex_);
+  clock_ = clock;
+}
 
 void SimAdcLibrary::SetConfig(const SimConfig& config) {
   std::lock_guard lock(mutex_);
@@ -301,11 +311,16 @@ SimConfig SimAdcLibrary::CurrentConfig() {
   if (fixed_) return config_;
   SimConfig config;
   configErrors_.clear();
-  QFile file(file_.isEmpty() ? QDir::current().filePath(QString::fromLatin1(kDefaultFile)) : file_);
-  if (file.open(QIODevice::ReadOnly))
-    configErrors_ = ParseSimConfig(QString::fromUtf8(file.readAll()), &config);
-  for (const QString& e : configErrors_)
-    qWarning("%s: %s", qPrintable(file.fileName()), qPrintable(e));
+  const QString path =
+      file_.isEmpty() ? QDir::current().filePath(QString::fromLatin1(kDefaultFile)) : file_;
+  QByteArray bytes;
+  QString error;
+  // A missing file is the defaults; one that is there and cannot be read is said so.
+  if (ReadRegularFile(path, &bytes, &error))
+    configErrors_ = ParseSimConfig(QString::fromUtf8(bytes), &config);
+  else if (QFile::exists(path))
+    configErrors_ << error;
+  for (const QString& e : configErrors_) qWarning("%s: %s", qPrintable(path), qPrintable(e));
   return config;
 }
 
@@ -322,9 +337,9 @@ ILE154* SimAdcLibrary::CreateLInstance(const char* deviceName) {
   if (config.FailCall == SimCall::CreateLInstance || !deviceName ||
       std::strcmp(deviceName, "e154") != 0)
     return nullptr;
-  auto* module = new SimE154(*this, config);
-  ++live_;
   std::lock_guard lock(mutex_);
+  auto* module = new SimE154(*this, config, clock_ ? *clock_ : RealClock());
+  ++live_;
   instances_.insert(module);
   return module;
 }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/AdcLibrary.h"
+#include "platform/Seams.h"
 #include "platform/SimConfig.h"
 #include "platform/SimRotor.h"
 
@@ -24,6 +25,9 @@ class SimAdcLibrary final : public AdcLibrary {
   ~SimAdcLibrary() override;
 
   void SetConfig(const SimConfig& config);
+  // The clock the module's blocks are paced by, from the next CreateLInstance; null (the
+  // default): the system clock.
+  void SetClock(Clock* clock);
   void SetConfigFile(const QString& path);  // empty: kDefaultFile in the current directory
   void UseConfigFile();                     // drops a config set by SetConfig
 
@@ -49,6 +53,7 @@ class SimAdcLibrary final : public AdcLibrary {
   QStringList configErrors_;
   AdcParsE154 lastSetPars_;
   std::set<void*> instances_;
+  Clock* clock_ = nullptr;
   uint64_t recordings_ = 0;  // instances created since the last configuration
   std::atomic<int> live_{0};
   std::atomic<int> openAttempts_{0};

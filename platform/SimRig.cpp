@@ -3,6 +3,7 @@
 #include <QFile>
 #include <cmath>
 
+#include "platform/FileGuard.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
@@ -38,14 +39,10 @@ QString MassesKey(int plane) { return QStringLiteral("masses%1").arg(plane); }
 bool SimRig::Load(const QString& path, QString* error) {
   path_ = path;
   lines_.clear();
-  QFile file(path);
-  exists_ = file.exists();
+  exists_ = QFile::exists(path);
   if (!exists_) return true;
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  const QByteArray bytes = file.readAll();
+  QByteArray bytes;
+  if (!ReadRegularFile(path, &bytes, error)) return false;
   QList<QByteArray> lines = bytes.split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   for (QByteArray& l : lines) {

@@ -17,8 +17,12 @@ enum class Flush {
 };
 
 // Replaces the file at `path` whole: the bytes go to a temporary file beside it, which is then
-// renamed over the target, so a crash or a full disk never leaves half a file behind.
-// On failure returns false, leaves the old file untouched and puts the system's text in `error`.
+// renamed over the target, so a crash or a full disk never leaves half a file behind. A link is
+// followed to its file. Every write, sync, close and rename is checked (through Svc().files);
+// a durable replacement also syncs the folder after the rename. On failure returns false with
+// the system's text in `error`; the old file stays untouched and the temporary file goes. A path
+// that is there and not a regular file (a FIFO, a device, a folder) is never replaced. Only a
+// folder that cannot be synced fails after the rename: the new file is then whole in place.
 bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                  Flush flush = Flush::Durable);
 

@@ -3,8 +3,8 @@
 #
 # The folder order is the "Layout" table of the top-level README (lowest first); this script
 # reads it from there. A file belongs to the longest folder of the table that holds it, so
-# `meter/core/` is its own layer below `meter/`. tests/, bench/, tools/ and docs/ may include
-# anything. Usage: check-layers.sh [ROOT]   (default: the repository holding this script)
+# `meter/core/` is its own layer below `meter/`. tests/, bench/, tools/, docs/ and fuzz/ may
+# include anything. Usage: check-layers.sh [ROOT]   (default: the repository holding this script)
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
@@ -23,7 +23,7 @@ fi
 # Every source file outside the free folders, with its include lines, as "file<TAB>line<TAB>header".
 mapfile -t sources < <(find . -type f \( -name '*.h' -o -name '*.cpp' \) \
   -not -path './build*' -not -path './.git/*' -not -path './tests/*' -not -path './bench/*' \
-  -not -path './tools/*' -not -path './docs/*' | sed 's#^\./##' | sort)
+  -not -path './tools/*' -not -path './docs/*' -not -path './fuzz/*' | sed 's#^\./##' | sort)
 
 printf '%s\n' "${layers[@]}" | awk -v root="$root" '
   FNR == NR { order[++n] = $0; next }

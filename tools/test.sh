@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test headless: a normal build, the
 # Debian package made from it and checked (tools/package.sh), then an AddressSanitizer +
-# UndefinedBehaviorSanitizer build, then ThreadSanitizer for the tests labelled "thread". Exits
-# non-zero on the first failure.
+# UndefinedBehaviorSanitizer build, then ThreadSanitizer for the tests labelled "thread", then
+# every fuzz target for a short while (tools/fuzz.sh, 20 s each). Exits non-zero on the first
+# failure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/deps.sh"
@@ -34,3 +35,4 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan.supp" \
   run_suite "$root/build/tsan" thread -DCMAKE_BUILD_TYPE=Debug -DVINTOR_TSAN=ON \
   -DVINTOR_BENCH=OFF -DVINTOR_MANUAL=OFF
+"$root/tools/fuzz.sh" 20

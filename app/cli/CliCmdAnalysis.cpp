@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliFiles.h"
 #include "app/cli/CliTerminal.h"
 #include "app/cli/CliUnits.h"
 #include "app/core/ConfigFile.h"
@@ -39,10 +40,15 @@ bool LoadSettings(const QString& configPath, QString& error) {
   SensorSettings& s = Settings();
   s = SensorSettings{20.0, 20.0, 0.0, 0.0, 100.0};
   if (configPath.isEmpty()) return true;
+  if (const QString bad = BadInputFile(configPath); !bad.isEmpty()) {
+    error = QStringLiteral("configuration file: ") + bad;
+    return false;
+  }
   SettingsTexts texts = InitialSettingsTexts();
-  switch (LoadSensorConfig(configPath, s, texts)) {
+  QString reason;
+  switch (LoadSensorConfig(configPath, s, texts, DecimalSeparator(), &reason)) {
     case ConfigLoad::NotRead:
-      error = QStringLiteral("cannot read configuration file ") + configPath;
+      error = QStringLiteral("cannot read configuration file %1: %2").arg(configPath, reason);
       return false;
     case ConfigLoad::BadValue:
       error = QStringLiteral("configuration file %1 holds a value that is not a number")
@@ -51,8 +57,11 @@ bool LoadSettings(const QString& configPath, QString& error) {
     case ConfigLoad::Loaded:
       break;
   }
-  if (s.Kpr1 <= 0 || s.Kpr2 <= 0) {
-    error = QStringLiteral("configuration file %1: sensitivities must be above 0").arg(configPath);
+  if (!SensitivityUsable(s.Kpr1) || !SensitivityUsable(s.Kpr2)) {
+    error = QStringLiteral(
+                "configuration file %1: sensitivities must be above 0 (and not so near "
+                "0 that a code reads as an infinite velocity)")
+                .arg(configPath);
     return false;
   }
   return true;
@@ -67,12 +76,9 @@ void ResetProgramStateKeepingSettings() {
 
 // A recording named on the command line: an existing file holding at least one frame.
 bool CheckRecording(const QString& path, QString& error) {
-  const QFileInfo info(path);
-  if (!info.isFile()) {
-    error = QStringLiteral("no such file: ") + path;
-    return false;
-  }
-  if (info.size() < kRawFrameBytes) {
+  error = BadInputFile(path);
+  if (!error.isEmpty()) return false;
+  if (QFileInfo(path).size() < kRawFrameBytes) {
     error = QStringLiteral("%1 holds no whole frame").arg(path);
     return false;
   }
@@ -190,9 +196,11 @@ namespace {
 
 // One recording measured as the program measures it: the sighting file first when there is
 // one, then the working file with the gain code it was recorded with. Returns false with the
-// reason when the recording cannot be measured.
-bool MeasureRecording(const QString& dat, const MeasureOptions& o, QJsonObject& out,
-                      QString& error) {
+// reason when the recording cannot be measured, or (`resultFailed`) when it gave a result that
+// is no number.
+bool MeasureRecording(const QString& dat, const MeasureOptions& o, QJsonObject& out, QString& error,
+                      bool* resultFailed) {
+  *resultFailed = false;
   if (!CheckRecording(dat, error)) return false;
   int16_t gain = 0;
   try {
@@ -226,6 +234,8 @@ bool MeasureRecording(const QString& dat, const MeasureOptions& o, QJsonObject& 
   CycleDetails details;
   try {
     MeasCycle(io, &details);
+  } catch (const WriteError&) {
+    throw;  // the recording was good: a failure, not a bad argument
   } catch (const MeasError& e) {
     error = QString::fromStdString(e.what());
     return false;
@@ -235,6 +245,11 @@ bool MeasureRecording(const QString& dat, const MeasureOptions& o, QJsonObject& 
   out["file"] = dat;
   out["sighting"] = details.sightingRan;
   out["averaged"] = details.workingRan && details.averaged1.size() > 0;
+  if (const QString bad = NonFiniteMember(out); !bad.isEmpty()) {
+    error = QStringLiteral("the result %1 is not a finite number").arg(bad);
+    *resultFailed = true;
+    return false;
+  }
   return true;
 }
 
@@ -268,13 +283,19 @@ int RunMeasure(const QStringList& args) {
     o.output = QFileInfo(p.Value("output")).absoluteFilePath();
     if (!QFileInfo(QFileInfo(o.output).absolutePath()).isDir())
       return UsageError("no such directory for --output: " + o.output);
+    const QStringList inputs = {files[0], p.Has("par") ? p.Value("par") : ParBeside(files[0]),
+                                p.Value("config"), o.sighting};
+    if (const QString bad = RefusedOutputs({o.output}, inputs, QDir::currentPath()); !bad.isEmpty())
+      return UsageError(bad);
   }
   if (!LoadSettings(p.Value("config"), error)) return UsageError(error);
 
   int status = kExitOk;
   for (const QString& dat : files) {
     QJsonObject out;
-    if (!MeasureRecording(dat, o, out, error)) {
+    bool resultFailed = false;
+    if (!MeasureRecording(dat, o, out, error, &resultFailed)) {
+      if (!batch && resultFailed) throw ResultError(error);
       if (!batch) return UsageError(error);
       out = QJsonObject{{"file", dat}, {"error", error}};
       status = kExitFailed;
@@ -405,6 +426,11 @@ int RunMeter(const QStringList& args) {
 
   // As at program start: the settings from the working directory's Kavero.cfg when it exists.
   const QString config = JoinPath(dir, QStringLiteral("Kavero.cfg"));
+  QStringList outputs;
+  for (const char* name : {"Test.dat", "Test.par", "Output.txt", "Garmoniki.txt"})
+    outputs << JoinPath(dir, QString::fromLatin1(name));
+  if (const QString bad = RefusedOutputs(outputs, {config, simFile}, dir); !bad.isEmpty())
+    return UsageError(bad);
   if (!LoadSettings(QFileInfo::exists(config) ? config : QString(), error))
     return UsageError(error);
   ResetProgramStateKeepingSettings();
@@ -428,6 +454,8 @@ int RunMeter(const QStringList& args) {
       MeasCycle();
       if (m.NeedSighting && m.RPM > 0 && !m.WrongTacho) m.NeedSighting = false;
       if (m.AcqStatus != -1) RunSpectrumRoutine(true);
+    } catch (const WriteError&) {
+      throw;
     } catch (const MeasError& e) {
       return UsageError(QString::fromStdString(e.what()));
     }

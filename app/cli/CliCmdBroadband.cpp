@@ -1,9 +1,11 @@
 // The broadband job of the charts window on a recording already on disk: Output.txt with the
 // running-peak marks, and the 16-line groups between two limits.
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliFiles.h"
 #include "measurement/Broadband.h"
 #include "measurement/MeasMath.h"
 #include "measurement/RawRecording.h"
@@ -19,7 +21,7 @@ int RunBroadband(const QStringList& args) {
                           ? QStringLiteral("name one recording FILE.dat")
                           : QStringLiteral("unexpected argument ") + p.positional[1]);
   const QString dat = p.positional[0];
-  if (!QFileInfo(dat).isFile()) return UsageError(QStringLiteral("no such file: ") + dat);
+  if (const QString bad = BadInputFile(dat); !bad.isEmpty()) return UsageError(bad);
   const std::optional<long long> begin = ToInt(p.Value("begin", QStringLiteral("1")));
   if (!begin || *begin < 1) return UsageError("--begin must be a whole number from 1");
   std::optional<long long> end;
@@ -28,6 +30,10 @@ int RunBroadband(const QStringList& args) {
     if (!end || *end < 1) return UsageError("--end must be a whole number from 1");
   }
   const QString output = p.Value("output", QStringLiteral("Output.txt"));
+  if (const QString bad = RefusedOutputs({output}, {dat}, QDir::currentPath()); !bad.isEmpty())
+    return UsageError(bad);
+  if (QFileInfo(dat).size() < kRawFrameBytes)
+    return Failure(QStringLiteral("%1 holds no whole frame: nothing to measure").arg(dat));
   try {
     const RawRecording rec = RawRecording::Read(dat);
     const ChannelMeans means = ChannelMeansOf(rec.data(), rec.frames());
@@ -43,6 +49,14 @@ int RunBroadband(const QStringList& args) {
     const auto n = static_cast<int64_t>(lines.size());
     const int64_t last = end ? *end : Nearest(static_cast<double>(n) / 10.0);
     const std::vector<GroupAverage> groups = GroupAverages(lines, *begin, last);
+    // Output.txt is written; the chart between the limits would be empty.
+    if (groups.empty())
+      return Failure(QStringLiteral("no point of 16 lines lies from --begin %1 to --end %2 of "
+                                    "the %3 lines of %4")
+                         .arg(*begin)
+                         .arg(last)
+                         .arg(n)
+                         .arg(dat));
     QJsonObject out;
     out["file"] = dat;
     out["output"] = output;
@@ -59,6 +73,8 @@ int RunBroadband(const QStringList& args) {
       out["lastPoint"] = static_cast<qint64>(groups.back().frame);
     }
     PrintJson(out);
+  } catch (const WriteError&) {
+    throw;
   } catch (const MeasError& e) {
     return UsageError(QString::fromStdString(e.what()));
   }

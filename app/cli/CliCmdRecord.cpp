@@ -7,6 +7,7 @@
 
 #include "acquisition/AdcAcquire.h"
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliFiles.h"
 #include "app/cli/CliTerminal.h"
 #include "measurement/MeasObserver.h"
 #include "measurement/MeasState.h"
@@ -31,6 +32,10 @@ int RunRecord(const QStringList& args) {
   if (!rate || *rate <= 0 || *rate > 1000) return UsageError("--rate must be above 0 kHz");
   QString dir, simFile;
   if (const QString bad = ResolveWorkDir(p, &dir, &simFile); !bad.isEmpty()) return UsageError(bad);
+  const QStringList outputs = {JoinPath(dir, QStringLiteral("Test.dat")),
+                               JoinPath(dir, QStringLiteral("Test.par"))};
+  if (const QString bad = RefusedOutputs(outputs, {simFile}, dir); !bad.isEmpty())
+    return UsageError(bad);
 
   ResetProgramState();
   ProgramPaths& paths = Paths();

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliFiles.h"
 #include "app/cli/CliTerminal.h"
 #include "platform/SimAdc.h"
 #include "platform/SimRig.h"
@@ -154,6 +155,11 @@ int RunRig(const QStringList& args) {
   if (const QString bad = ResolveWorkDir(p, &dir, &simFile, /*newSimFile=*/true); !bad.isEmpty())
     return UsageError(bad);
 
+  // The rig file is rewritten in place: it is its own input, but may be nothing else.
+  if (action != "show") {
+    if (const QString bad = RefusedOutputs({simFile}, {}, dir); !bad.isEmpty())
+      return UsageError(bad);
+  }
   SimRig rig;
   QString error;
   if (!rig.Load(simFile, &error)) {

@@ -6,9 +6,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <cmath>
 #include <cstdio>
 
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliFiles.h"
 #include "balancing/core/BalRecords.h"
 #include "balancing/core/BalReport.h"
 #include "balancing/core/BalTables.h"
@@ -17,12 +19,6 @@
 
 namespace vintor::cli {
 namespace {
-
-int Failure(const QString& message) {
-  std::fprintf(stderr, "vintor-cli: %s\n", message.toLocal8Bit().constData());
-  std::fflush(stderr);
-  return kExitFailed;
-}
 
 // One JSON value as compact text (QJsonObject would sort the keys; the fields keep their order).
 QByteArray JsonText(const QJsonValue& value) {
@@ -46,6 +42,11 @@ void PrintRecord(const TableRecord& r, bool archive) {
     } else if (f.type == FieldType::Key) {
       json = v.toLongLong();
     } else {
+      // Another program may have stored a number JSON cannot carry: never shown as empty.
+      if (!std::isfinite(v.toDouble()))
+        throw ResultError(QStringLiteral("record %1: %2 holds a number that is not finite")
+                              .arg(r.Number())
+                              .arg(f.name));
       json = v.toDouble();
     }
     line += ",\"" + f.name.toUtf8() + "\":" + JsonText(json);
@@ -149,12 +150,16 @@ int ReadRecordNumber(const ParsedArgs& a) {
   return static_cast<int>(*number);
 }
 
-int Report(BalTable& table, Planes planes, int number, const ParsedArgs& a) {
+// Where the report goes: --output, else Protokol.txt of the working directory.
+QString ReportPath(const ParsedArgs& a, const QString& dir) {
+  return a.Has(QStringLiteral("output"))
+             ? QFileInfo(a.Value(QStringLiteral("output"))).absoluteFilePath()
+             : JoinPath(dir, kReportFileName);
+}
+
+int Report(BalTable& table, Planes planes, int number, const QString& output) {
   const auto record = table.Read(number);
   if (!record) return Failure(table.ErrorText());
-  const QString output = a.Has(QStringLiteral("output"))
-                             ? QFileInfo(a.Value(QStringLiteral("output"))).absoluteFilePath()
-                             : JoinPath(table.WorkDir(), kReportFileName);
   const ReportOutcome out = WriteReport(output, planes, *record);
   if (!out.ok) return Failure(out.error);
   if (out.replaced) Failure(kReportReplacedWarning);
@@ -167,10 +172,11 @@ int Report(BalTable& table, Planes planes, int number, const ParsedArgs& a) {
 }
 
 int Run(const QStringList& args, bool archive) {
-  const ParsedArgs a = ParseArgs(args,
-                                 {QStringLiteral("mode"), QStringLiteral("dir"),
-                                  QStringLiteral("record"), QStringLiteral("output")},
-                                 {});
+  const ParsedArgs a =
+      ParseArgs(args,
+                {QStringLiteral("mode"), QStringLiteral("dir"), QStringLiteral("record"),
+                 QStringLiteral("output"), QStringLiteral("busy-timeout")},
+                {});
   if (!a.error.isEmpty()) return UsageError(a.error);
   if (a.positional.isEmpty()) return UsageError(QStringLiteral("list, add or report expected"));
   const QString verb = a.positional[0];
@@ -184,6 +190,12 @@ int Run(const QStringList& args, bool archive) {
     return UsageError(QStringLiteral("--record and --output belong to archive report"));
   Target t;
   if (const QString bad = ReadTarget(a, &t); !bad.isEmpty()) return UsageError(bad);
+  if (a.Has(QStringLiteral("busy-timeout"))) {
+    const auto ms = ToInt(a.Value(QStringLiteral("busy-timeout")));
+    if (!ms || *ms < 0 || *ms > 3600000)
+      return UsageError(QStringLiteral("--busy-timeout needs milliseconds from 0 to 3600000"));
+    SetBusyTimeoutMs(static_cast<int>(*ms));
+  }
 
   BalTable table(archive ? ArchiveTableOf(t.planes) : CoeffTableOf(t.planes));
   // The words are checked before the file is touched.
@@ -194,20 +206,29 @@ int Run(const QStringList& args, bool archive) {
   }
   const int number = report ? ReadRecordNumber(a) : 0;
   if (report && number == 0) return kExitUsage;
-  if (!table.Open(t.dir)) return Failure(table.ErrorText());
+  const QString output = report ? ReportPath(a, t.dir) : QString();
+  if (report) {
+    const QString tableFile = JoinPath(t.dir, table.Shape().fileName);
+    if (const QString bad = RefusedOutputs({output}, {tableFile}, t.dir); !bad.isEmpty())
+      return UsageError(bad);
+  }
+  // Only an add may make the table, and only in a new or empty file; the others only read.
+  const TableAccess access = verb == QLatin1String("add") ? TableAccess::Create : TableAccess::Read;
+  if (!table.Open(t.dir, access)) return Failure(table.ErrorText());
   if (verb == QLatin1String("list")) return List(table, archive);
   if (verb == QLatin1String("add")) return Add(table, record);
-  return Report(table, t.planes, number, a);
+  return Report(table, t.planes, number, output);
 }
 
 const Registrar kArchive{
     {QStringLiteral("archive"),
      QStringLiteral("archive list|add|report --mode 1|2 [--dir WORKDIR] [FIELD=VALUE ...] "
-                    "[--record N] [--output FILE]"),
+                    "[--record N] [--output FILE] [--busy-timeout MS]"),
      [](const QStringList& args) { return Run(args, true); }}};
 const Registrar kCoeffs{
     {QStringLiteral("coeffs"),
-     QStringLiteral("coeffs list|add --mode 1|2 [--dir WORKDIR] [FIELD=VALUE ...]"),
+     QStringLiteral("coeffs list|add --mode 1|2 [--dir WORKDIR] [FIELD=VALUE ...] "
+                    "[--busy-timeout MS]"),
      [](const QStringList& args) { return Run(args, false); }}};
 
 }  // namespace

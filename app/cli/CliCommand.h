@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace vintor::cli {
@@ -23,6 +24,10 @@ struct Command {
 };
 
 std::vector<Command>& Registry();
+
+// Runs the subcommand `args[0]` with the rest of `args`; its exit code. A failure it throws
+// ends as the code of its kind: a result or a file write, 1; anything else, a bad argument.
+int RunCommand(QStringList args);
 
 // Registers a subcommand from a static object in its own source file.
 struct Registrar {
@@ -61,7 +66,20 @@ QString ParBeside(const QString& dat);
 
 // One-line error on stderr; returns kExitUsage.
 int UsageError(const QString& message);
-// Prints one JSON object on one line to stdout.
+// One-line error on stderr for a job that failed; returns kExitFailed.
+int Failure(const QString& message);
+
+// A result that cannot be given: a number that is not finite (JSON would show it as null).
+// The command fails with the message (exit 1) and prints nothing of that result.
+class ResultError : public std::runtime_error {
+ public:
+  explicit ResultError(const QString& message);
+};
+// The first member of `object` (nested members as "a.b", array items as "a[2]") holding a
+// number that is not finite; empty when there is none.
+QString NonFiniteMember(const QJsonObject& object);
+// Prints one JSON object on one line to stdout; throws ResultError when a number in it is not
+// finite.
 void PrintJson(const QJsonObject& object);
 
 }  // namespace vintor::cli

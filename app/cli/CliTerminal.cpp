@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliFiles.h"
 #include "measurement/MeasObserver.h"
 #include "measurement/MeasState.h"
 #include "platform/Services.h"
@@ -41,9 +42,10 @@ QString ResolveWorkDir(const ParsedArgs& args, QString* dir, QString* simFile, b
   *dir = QDir(args.Value(QStringLiteral("dir"), QStringLiteral("."))).absolutePath();
   if (!QFileInfo(*dir).isDir()) return QStringLiteral("no such directory: ") + *dir;
   *simFile = args.Value(QStringLiteral("sim-file"));
-  if (!simFile->isEmpty() && !QFileInfo(*simFile).isFile() &&
-      !(newSimFile && !QFileInfo(*simFile).exists() && QFileInfo(*simFile).dir().exists()))
-    return QStringLiteral("no such file: ") + *simFile;
+  if (!simFile->isEmpty() &&
+      !(newSimFile && !QFileInfo::exists(*simFile) && QFileInfo(*simFile).dir().exists())) {
+    if (const QString bad = BadInputFile(*simFile); !bad.isEmpty()) return bad;
+  }
   if (simFile->isEmpty())
     *simFile = JoinPath(*dir, QString::fromLatin1(SimAdcLibrary::kDefaultFile));
   return QString();

@@ -1,9 +1,10 @@
 #include "app/core/ConfigFile.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 #include "base/Formatting.h"
 #include "platform/Cp1251.h"
+#include "platform/FileGuard.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
@@ -75,11 +76,13 @@ ConfigLoad ParseSensorConfig(const QByteArray& content, SensorSettings& values,
 }
 
 ConfigLoad LoadSensorConfig(const QString& path, SensorSettings& values, SettingsTexts& texts,
-                            QChar separator) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return ConfigLoad::NotRead;
-  const QByteArray content = file.readAll();
-  if (file.error() != QFileDevice::NoError) return ConfigLoad::NotRead;
+                            QChar separator, QString* error) {
+  QByteArray content;
+  QString reason;
+  if (!ReadRegularFile(path, &content, &reason)) {
+    if (error && QFileInfo::exists(path)) *error = reason;
+    return ConfigLoad::NotRead;
+  }
   return ParseSensorConfig(content, values, texts, separator);
 }
 

@@ -25,8 +25,10 @@ enum class ConfigLoad {
 // so on BadValue the failing field shows its text while its value keeps the previous one.
 ConfigLoad ParseSensorConfig(const QByteArray& content, SensorSettings& values,
                              SettingsTexts& texts, QChar separator = DecimalSeparator());
+// NotRead with `error` set: the file is there but is no regular file or cannot be read (a
+// missing file leaves `error` empty).
 ConfigLoad LoadSensorConfig(const QString& path, SensorSettings& values, SettingsTexts& texts,
-                            QChar separator = DecimalSeparator());
+                            QChar separator = DecimalSeparator(), QString* error = nullptr);
 
 // Writes the five texts, one per line, replacing the file whole.
 bool SaveSensorConfig(const QString& path, const SettingsTexts& texts, QString* error = nullptr);

@@ -270,8 +270,16 @@ void Form0::FormShow() {
 
 void Form0::LoadSettings() {
   SettingsTexts texts = FieldTexts();
-  const ConfigLoad result = LoadSensorConfig(SensorConfigPath(), Settings(), texts);
+  QString error;
+  const ConfigLoad result =
+      LoadSensorConfig(SensorConfigPath(), Settings(), texts, DecimalSeparator(), &error);
   SetFieldTexts(texts);
+  // A file that is there and is no file to read (a FIFO, a folder) is said; a missing one not.
+  if (!error.isEmpty()) {
+    QTimer::singleShot(0, this, [path = SensorConfigPath(), error] {
+      Svc().dialogs->Error(QStringLiteral("Cannot read %1: %2").arg(path, error));
+    });
+  }
   if (result == ConfigLoad::BadValue) {
     PageControl1->setCurrentIndex(kTabSettings);
     // Shown once the main window is on screen, not from inside its show event.
@@ -319,7 +327,11 @@ void Form0::SaveDisplayChoice(bool warn) {
 void Form0::Button10Click() {
   QString error;
   const bool saved = SaveSensorConfig(SensorConfigPath(), FieldTexts(), &error);
-  if (!saved) Svc().dialogs->Warning(QStringLiteral("Wrong sensitivity value!!!"));
+  if (!saved) {
+    Svc().dialogs->Warning(QStringLiteral("Wrong sensitivity value!!!"));
+    // The warning names no cause; the old file is still in place.
+    Svc().dialogs->Error(QStringLiteral("Cannot write %1: %2").arg(SensorConfigPath(), error));
+  }
   SaveDisplayChoice(saved);
   PageControl1->setCurrentIndex(kTabSinglePlane);
   raise();

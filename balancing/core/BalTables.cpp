@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <algorithm>
+#include <atomic>
 
 #include "balancing/core/BalTableModel.h"
 #include "balancing/core/SystemDates.h"
@@ -23,8 +25,8 @@ constexpr int kSqliteFull = 13;
 constexpr int kSqliteCantOpen = 14;
 constexpr int kSqliteNotADb = 26;
 
-// A writer elsewhere gets this long to finish before a post gives up.
-constexpr int kBusyTimeoutMs = 2000;
+// How long a writer elsewhere gets to finish before a post gives up.
+std::atomic<int> g_busyTimeoutMs{kDefaultBusyTimeoutMs};
 
 const QString kThr = QStringLiteral("Thr");
 
@@ -122,6 +124,10 @@ QAtomicInt g_connectionCounter;
 
 }  // namespace
 
+void SetBusyTimeoutMs(int ms) { g_busyTimeoutMs = std::max(ms, 0); }
+
+int BusyTimeoutMs() { return g_busyTimeoutMs.load(); }
+
 TableKind CoeffTableOf(Planes planes) {
   return planes == Planes::One ? TableKind::Kft1 : TableKind::Kft2;
 }
@@ -139,6 +145,18 @@ int TableShape::IndexOf(const QString& name) const {
 const TableShape& ShapeOf(TableKind kind) {
   static const std::vector<TableShape> shapes = MakeShapes();
   return shapes[static_cast<size_t>(kind)];
+}
+
+std::vector<KeptFile> TableFilesOf(const QString& workDir) {
+  std::vector<KeptFile> files;
+  for (TableKind kind : {TableKind::Kft1, TableKind::Kft2, TableKind::Arch1, TableKind::Arch2}) {
+    const QString path = JoinPath(workDir, ShapeOf(kind).fileName);
+    const QString what =
+        QStringLiteral("the table file %1 of the working directory").arg(ShapeOf(kind).fileName);
+    files.push_back({path, what});
+    files.push_back({path + QStringLiteral("-journal"), what + QStringLiteral(" (its journal)")});
+  }
+  return files;
 }
 
 QString ArchiveDateText(const QDateTime& when) {
@@ -259,6 +277,8 @@ bool BalTable::FailSql(const QSqlError& error, const QString& doing) {
 
 bool BalTable::CanWrite(const QString& doing) {
   if (!readOnly_) return true;
+  if (access_ == TableAccess::Read)
+    return Fail(doing + QStringLiteral(": the table was opened for reading only"));
   return Fail(doing + QStringLiteral(": the file is read-only"));
 }
 
@@ -298,17 +318,23 @@ bool BalTable::Commit(const QString& doing) {
   return false;
 }
 
-bool BalTable::Open(const QString& workDir) {
+bool BalTable::Open(const QString& workDir, TableAccess access) {
   Close();
   error_.clear();
   workDir_ = workDir;
+  access_ = access;
   path_ = JoinPath(workDir, Shape().fileName);
   if (!QFileInfo(workDir).isDir()) return Fail(QStringLiteral("the folder does not exist"));
   const QFileInfo info(path_);
-  if (info.exists() && !info.isFile()) return Fail(QStringLiteral("it is not a file"));
+  if (const QString kind = NotRegularKind(path_); !kind.isEmpty())
+    return Fail(QStringLiteral("it is %1, not a regular file").arg(kind));
+  // Nothing in it yet: a reader sees an empty table kept in memory, and the file stays as it is.
+  const bool fresh = !info.exists() || info.size() == 0;
+  const bool inMemory = fresh && access == TableAccess::Read;
   // The write permission counts even for an administrator, who could write anyway.
   readOnly_ =
-      info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner));
+      access == TableAccess::Read ||
+      (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)));
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     if (!db.isValid()) {
@@ -316,9 +342,9 @@ bool BalTable::Open(const QString& workDir) {
       QSqlDatabase::removeDatabase(connection_);
       return Fail(QStringLiteral("the SQLite driver of Qt is not installed"));
     }
-    db.setDatabaseName(path_);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
-    if (readOnly_) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setDatabaseName(inMemory ? QStringLiteral(":memory:") : path_);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeoutMs.load());
+    if (readOnly_ && !inMemory) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
     if (!db.open()) {
       const QSqlError e = db.lastError();
@@ -328,31 +354,7 @@ bool BalTable::Open(const QString& workDir) {
     }
   }
   open_ = true;
-  const QString opening = QStringLiteral("cannot open");
-  // EXTRA also syncs the folder after the journal is removed, so a commit survives power loss.
-  bool ok = readOnly_ || Exec(QStringLiteral("PRAGMA synchronous=EXTRA"), opening);
-  QString found;
-  if (ok) {
-    // The first read of the file: a damaged or locked file shows here.
-    QSqlQuery q(Database());
-    q.prepare(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
-    q.addBindValue(Shape().tableName);
-    if (!q.exec()) {
-      ok = FailSql(q.lastError(), opening);
-    } else if (q.next()) {
-      found = q.value(0).toString();
-    }
-  }
-  if (ok) {
-    if (!found.isEmpty()) {
-      ok = CheckShape(found);
-    } else if (readOnly_) {
-      ok = Fail(QStringLiteral("it holds no table %1 and it is read-only").arg(Shape().tableName));
-    } else {
-      ok = CreateTable();
-    }
-  }
+  bool ok = inMemory ? CreateTable() : OpenFile(fresh);
   if (!ok) {
     const QString keep = error_;
     Close();
@@ -361,12 +363,68 @@ bool BalTable::Open(const QString& workDir) {
   return ok;
 }
 
+bool BalTable::OpenFile(bool fresh) {
+  const QString opening = QStringLiteral("cannot open");
+  // EXTRA also syncs the folder after the journal is removed, so a commit survives power loss.
+  if (!readOnly_ && !Exec(QStringLiteral("PRAGMA synchronous=EXTRA"), opening)) return false;
+  // The first read of the file: a damaged page, a bad free list or a file that is no table
+  // file shows here, before anything is read from it or written to it.
+  if (!fresh && !QuickCheck()) return false;
+  QSqlQuery q(Database());
+  q.prepare(QStringLiteral(
+      "SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
+  q.addBindValue(Shape().tableName);
+  if (!q.exec()) return FailSql(q.lastError(), opening);
+  if (q.next()) {
+    const QString found = q.value(0).toString();
+    q.finish();
+    return CheckShape(found);
+  }
+  q.finish();
+  // A table is made only where nothing else can be lost: in a new or empty file.
+  if (!fresh)
+    return Fail(
+        QStringLiteral("it holds no table %1; the file was left as it is").arg(Shape().tableName));
+  if (readOnly_) {
+    return Fail(
+        access_ == TableAccess::Read
+            ? QStringLiteral("it holds no table %1").arg(Shape().tableName)
+            : QStringLiteral("it holds no table %1 and it is read-only").arg(Shape().tableName));
+  }
+  return CreateTable();
+}
+
+bool BalTable::QuickCheck() {
+  QSqlQuery q(Database());
+  q.setForwardOnly(true);
+  if (!q.exec(QStringLiteral("PRAGMA quick_check(3)")))
+    return FailSql(q.lastError(), QStringLiteral("cannot open"));
+  QStringList problems;
+  while (q.next()) problems << q.value(0).toString().split(QLatin1Char('\n'));
+  if (q.lastError().isValid()) return FailSql(q.lastError(), QStringLiteral("cannot open"));
+  if (problems == QStringList{QStringLiteral("ok")}) return true;
+  problems.removeAll(QStringLiteral("*** in database main ***"));
+  return Fail(QStringLiteral("the file is damaged or is not a table file (the integrity check "
+                             "found: %1); it was left as it is")
+                  .arg(problems.join(QStringLiteral("; "))));
+}
+
 bool BalTable::CheckShape(const QString& table) {
   QSqlQuery q(Database());
   if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table))))
     return FailSql(q.lastError(), QStringLiteral("cannot open"));
   QStringList present;
-  while (q.next()) present << q.value(1).toString();
+  QStringList keys;
+  bool integerKey = false;
+  while (q.next()) {
+    const QString name = q.value(1).toString();
+    present << name;
+    if (q.value(5).toInt() > 0) {
+      keys << name;
+      integerKey =
+          q.value(2).toString().compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) == 0;
+    }
+  }
   QStringList missing;
   for (const FieldDef& f : Shape().fields)
     if (!present.contains(f.name, Qt::CaseInsensitive)) missing << f.name;
@@ -374,6 +432,12 @@ bool BalTable::CheckShape(const QString& table) {
     return Fail(QStringLiteral("the table is of an older shape, missing field(s) %1; the file was "
                                "left as it is")
                     .arg(missing.join(QStringLiteral(", "))));
+  // Records are numbered in the order of their key, which SQLite gives each new record; without
+  // it the numbers would move under the operator.
+  if (keys.size() != 1 || keys[0].compare(kThr, Qt::CaseInsensitive) != 0 || !integerKey)
+    return Fail(QStringLiteral("the table has no key %1 (INTEGER PRIMARY KEY), so its records "
+                               "have no lasting numbers; the file was left as it is")
+                    .arg(kThr));
   table_ = table;
   return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/DecimalSeparator.h"
+#include "platform/FileGuard.h"
 
 class QSqlQuery;
 
@@ -25,6 +26,13 @@ enum class TableKind { Kft1, Kft2, Arch1, Arch2 };
 
 TableKind CoeffTableOf(Planes planes);
 TableKind ArchiveTableOf(Planes planes);
+
+// How long a table waits for a writer elsewhere (another program, another connection) to
+// finish before the call gives up with "locked by another program". Tables opened afterwards
+// use it.
+constexpr int kDefaultBusyTimeoutMs = 2000;
+void SetBusyTimeoutMs(int ms);
+int BusyTimeoutMs();
 
 enum class FieldType { Key, Text, Real };
 
@@ -46,6 +54,10 @@ struct TableShape {
 };
 
 const TableShape& ShapeOf(TableKind kind);
+
+// The table files of a working directory, with SQLite's journals beside them: nothing the
+// program writes may take their place.
+std::vector<KeptFile> TableFilesOf(const QString& workDir);
 
 // The archives' Date field is stored as text: "yyyy-MM-dd HH:mm:ss".
 QString ArchiveDateText(const QDateTime& when);
@@ -86,6 +98,16 @@ class TableRecord {
   std::vector<QVariant> values_;
 };
 
+// How a table file is opened.
+enum class TableAccess {
+  // Read-only (SQLite's own read-only mode): nothing is ever written. A missing or empty file
+  // reads as an empty table and is not created.
+  Read,
+  // Read and write; a missing or empty file gets the table. A file that holds anything else
+  // is never given one.
+  Create,
+};
+
 // One table file, opened on its own connection. Every failure leaves the file as it was and
 // gives a message naming the file and the problem (ErrorText). Every write is one transaction,
 // on disk when the call returns. The program never writes Thr: it numbers records itself.
@@ -99,9 +121,10 @@ class BalTable {
   TableKind Kind() const { return kind_; }
   const TableShape& Shape() const { return ShapeOf(kind_); }
 
-  // Opens WORKDIR/<file>, creating the file and the table when missing. A file whose write
-  // permission is off is opened read-only: browsing works, every write is refused.
-  bool Open(const QString& workDir);
+  // Opens WORKDIR/<file>. The file must pass SQLite's quick integrity check and hold the table
+  // with every field and its key Thr; otherwise it is refused and left as it is. A file whose
+  // write permission is off is opened read-only: browsing works, every write is refused.
+  bool Open(const QString& workDir, TableAccess access = TableAccess::Create);
   // Drops the grid model, then the connection.
   void Close();
   bool IsOpen() const { return open_; }
@@ -132,6 +155,8 @@ class BalTable {
  private:
   bool Fail(const QString& message);
   bool FailSql(const QSqlError& error, const QString& doing);
+  bool OpenFile(bool fresh);
+  bool QuickCheck();
   bool CheckShape(const QString& table);
   bool CreateTable();
   std::optional<qint64> KeyOf(int number);
@@ -154,6 +179,7 @@ class BalTable {
   QString error_;
   bool open_ = false;
   bool readOnly_ = false;
+  TableAccess access_ = TableAccess::Create;
   std::unique_ptr<BalTableModel> model_;
 };
 

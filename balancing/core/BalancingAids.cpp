@@ -165,6 +165,8 @@ MassAt CombineMasses(const std::vector<MassAt>& masses) {
   for (const MassAt& m : masses) sum = sum + FromPolar(m.mass, m.angle);
   MassAt out;
   out.mass = std::sqrt(Norm2(sum));
+  // Beyond any number: said so, never taken for masses that cancel out.
+  if (!std::isfinite(out.mass)) return MassAt{std::numeric_limits<double>::infinity(), 0.0};
   // Masses that cancel leave rounding dust whose direction means nothing.
   double scale = 0.0;
   for (const MassAt& m : masses) scale += std::fabs(m.mass);

@@ -107,7 +107,8 @@ struct MassAt {
   double angle = 0.0;
 };
 
-// The single mass equal to several; angle 0..360 (0 when they cancel out).
+// The single mass equal to several; angle 0..360 (0 when they cancel out). A sum beyond any
+// number has an infinite mass.
 MassAt CombineMasses(const std::vector<MassAt>& masses);
 
 // Two masses at the angles a1 and a2 that together equal `m`. A negative mass means that much

@@ -53,6 +53,8 @@ QString FailureCode(CorrFailure failure) {
       return QStringLiteral("plane2-too-large");
     case CorrFailure::Plane1TooLarge:
       return QStringLiteral("plane1-too-large");
+    case CorrFailure::NotFinite:
+      return QStringLiteral("not-finite");
   }
   return QString();
 }
@@ -116,6 +118,7 @@ SinglePlaneResult SolveSinglePlane(const SinglePlaneInput& in) {
   r.M = r.grams ? r.P * in.TrialM1 / 100.0 : r.P;
   // A moment needs grams; a radius times a percentage is no g*mm figure.
   r.U = r.grams ? in.PlaceRadius1 * r.M : 0.0;
+  if (!std::isfinite(r.M) || !std::isfinite(r.U)) return FailSingle(r, CorrFailure::NotFinite);
   r.ok = true;
   return r;
 }
@@ -207,6 +210,8 @@ TwoPlaneResult SolveTwoPlane(const TwoPlaneInput& in) {
   r.CorrMassP2 = r.grams ? r.PercentP2 * in.TrialM2 / 100.0 : r.PercentP2;
   r.U1 = r.grams ? in.PlaceRadius1 * r.CorrMassP1 : 0.0;
   r.U2 = r.grams ? in.PlaceRadius2 * r.CorrMassP2 : 0.0;
+  for (double figure : {r.CorrMassP1, r.CorrMassP2, r.U1, r.U2})
+    if (!std::isfinite(figure)) return FailTwo(r, CorrFailure::NotFinite);
   r.ok = true;
   return r;
 }

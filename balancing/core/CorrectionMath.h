@@ -31,6 +31,7 @@ enum class CorrFailure {
   WeakPlane1,      // two-plane: |alpha|^2 below 0.001
   Plane2TooLarge,  // two-plane: more than 999 % in plane 2
   Plane1TooLarge,  // two-plane: more than 999 % in plane 1
+  NotFinite,       // a mass or moment beyond any number (an absurd trial mass or radius)
 };
 QString FailureCode(CorrFailure failure);  // short key for reports ("" for None)
 

@@ -134,7 +134,8 @@ QString RunLogLine(BalancingMode mode, int step, const RunFieldTexts& t, const Q
 QString MemoPath() { return JoinPath(Paths().ArcDir, QStringLiteral("memo.txt")); }
 
 bool SensorsReady(BalancingMode mode) {
-  return Settings().Kpr1 > 0.0 && (!TwoPlanes(mode) || Settings().Kpr2 > 0.0);
+  return SensitivityUsable(Settings().Kpr1) &&
+         (!TwoPlanes(mode) || SensitivityUsable(Settings().Kpr2));
 }
 
 RunRecordResult RecordRun(BalancingMode mode, int step, RunRecordSink& sink,

@@ -1,8 +1,7 @@
 #include "meter/core/MeasArchive.h"
 
-#include <QFile>
-
 #include "measurement/MeasState.h"
+#include "platform/FileGuard.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
@@ -23,17 +22,8 @@ bool FileParameterFile(const QString& stem, QString* error) {
 
 bool FileRawData(const QString& stem, QString* error) {
   const QString target = JoinPath(Paths().ArcDir, stem + QStringLiteral(".dat"));
-  QFile in(Paths().TestDatPath);
   QByteArray data;
-  bool copied = in.open(QIODevice::ReadOnly);
-  if (copied) {
-    data = in.readAll();
-    copied = in.error() == QFileDevice::NoError;
-  }
-  if (!copied) {
-    if (error) *error = in.errorString();
-    return false;
-  }
+  if (!ReadRegularFile(Paths().TestDatPath, &data, error)) return false;
   return ReplaceFile(target, data, error);
 }
 

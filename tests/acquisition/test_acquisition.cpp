@@ -2,13 +2,14 @@
 #include <sys/resource.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <numbers>
 
 #include "acquisition/AdcAcquire.h"
@@ -65,9 +66,12 @@ class TestAcquisition : public QObject {
   void threadFaults_data();
   void threadFaults();
   void writeFailureKeepsWholeBlocks();
+  void blockWriteFailure_data();
+  void blockWriteFailure();
   void stopDuringSecondBlock();
   void recordingsNeverNest();
   void dataFileCannotBeCreated();
+  void parameterFileCannotBeWritten();
   void threadCannotStart();
   void rotorReadBack();
   void sameSeedSameRecording();
@@ -89,8 +93,21 @@ class TestAcquisition : public QObject {
     return out;
   }
   qint64 DatSize() const { return QFileInfo(Paths().TestDatPath).size(); }
+  // The module hands a block over only once the window has shown a counter for every block
+  // so far, so each is seen on its own; its clock then jumps to the block's due time.
+  void ModuleInStepWithCounters() {
+    counters_ = 0;
+    const int delivered = sim_.BlocksDelivered();
+    moduleClock_->stalled = [this, delivered] {
+      return counters_.load() > sim_.BlocksDelivered() - delivered;
+    };
+  }
 
   QTemporaryDir dir_;
+  // The program's waits go by one clock, the module's pace by another: no time passes for
+  // the program while the module's time jumps ahead to its next block.
+  std::unique_ptr<test::ManualClock> clock_, moduleClock_;
+  std::atomic<int> counters_{0};  // shown while ModuleInStepWithCounters holds
   SimAdcLibrary sim_;
   test::RecordingObserver observer_;
   test::RecordingDialogs dialogs_;
@@ -103,6 +120,7 @@ void TestAcquisition::init() {
   Paths().TestDatPath = dir_.filePath("Test.dat");
   QFile::remove(Paths().TestDatPath);
   QFile::remove(dir_.filePath("Test.par"));
+  QDir(dir_.path()).rmdir("Test.par");
   Meas().AdcRate = 100.0;
   Meas().Dlit = 3;
   Settings().Kpr1 = Settings().Kpr2 = 20.0;
@@ -110,6 +128,10 @@ void TestAcquisition::init() {
   dialogs_ = test::RecordingDialogs();
   SetObserver(&observer_);
   Svc().dialogs = &dialogs_;
+  clock_ = std::make_unique<test::ManualClock>();
+  moduleClock_ = std::make_unique<test::ManualClock>();
+  Svc().clock = clock_.get();
+  sim_.SetClock(moduleClock_.get());
   SetAdcLibrary(&sim_);
 }
 
@@ -122,17 +144,25 @@ void TestAcquisition::cleanup() {
   SetAdcLibrary(nullptr);
   SetObserver(nullptr);
   ResetServices();
+  sim_.SetClock(nullptr);
+  clock_.reset();
+  moduleClock_.reset();
 }
 
 void TestAcquisition::completeRecordingLog() {
   SimConfig c;
-  c.Pace = 5;  // blocks 131 ms apart: each is seen by the 20 ms polling on its own
+  c.Pace = 5;
   const int delivered = sim_.BlocksDelivered();
-  QElapsedTimer timer;
-  timer.start();
+  ModuleInStepWithCounters();
+  observer_.onProcessEvents = [this] { ++counters_; };
   Record(c);
-  // Paced, not faster: three blocks of 16384 frames at 25 kHz, five times faster.
-  QVERIFY(timer.elapsed() >= 3 * 655 / 5);
+  // Paced, not faster: a block of 16384 frames at 25 kHz lasts 655.36 ms, 131.072 ms five times
+  // faster, so block k is due 131.072 x k ms after the start, rounded up: 132, 263, 394.
+  QCOMPARE(moduleClock_->TimedOut(), (std::vector<qint64>{132, 131, 131}));
+  QCOMPARE(moduleClock_->MonotonicMs(), 394);
+  // The thread's pause before it ends; no wait of the program ran out.
+  QCOMPARE(clock_->Sleeps(), std::vector<qint64>{100});
+  QVERIFY(clock_->TimedOut().empty());
 
   QCOMPARE(Meas().AcqStatus, 1);
   QCOMPARE(DatSize(), 393216);
@@ -352,8 +382,14 @@ void TestAcquisition::threadFaults() {
   QVERIFY(ParseSimConfig(sim, &c).isEmpty());
   Meas().Dlit = int16_t(dlit);
   Meas().AcqStatus = 1;
-  QElapsedTimer timer;
-  timer.start();
+  const bool hangs = c.ReadHangAt > 0;
+  if (hangs) {
+    // Once the blocks before the hung one have come, nothing else will.
+    const int delivered = sim_.BlocksDelivered();
+    clock_->stalled = [this, delivered, blocks] {
+      return sim_.BlocksDelivered() - delivered >= blocks;
+    };
+  }
 
   Record(c);
 
@@ -365,7 +401,8 @@ void TestAcquisition::threadFaults() {
   const Recording rec = Recording::Read(Paths().TestDatPath);
   QCOMPARE(DatSize(), qint64(blocks) * BlockBytes);
   for (int b = 0; b < blocks; ++b) QCOMPARE(int(rec.frames[size_t(b) * FramesPerBlock][0]), b);
-  if (errorLine.contains("Waiting")) QVERIFY(timer.elapsed() >= 1655);  // 655 + 1000 ms
+  // A block is awaited for its own length (65536 samples at 100 kHz: 655 ms) and a second more.
+  QCOMPARE(clock_->TimedOut(), hangs ? std::vector<qint64>{1655} : std::vector<qint64>{});
 }
 
 void TestAcquisition::writeFailureKeepsWholeBlocks() {
@@ -389,7 +426,42 @@ void TestAcquisition::writeFailureKeepsWholeBlocks() {
   QCOMPARE(DatSize(), qint64(2) * BlockBytes);
 }
 
+void TestAcquisition::blockWriteFailure_data() {
+  QTest::addColumn<QString>("fault");
+  QTest::addColumn<qint64>("blocks");  // whole blocks left in Test.dat
+  // Three blocks of two writes each.
+  QTest::newRow("first write") << "write 1" << qint64(0);
+  QTest::newRow("a middle write, half a block written") << "write 4" << qint64(1);
+  QTest::newRow("last write") << "write 6" << qint64(2);
+  QTest::newRow("closing the file") << "close" << qint64(3);
+}
+
+// The disk refuses a write of the recording (or its close): code 5, and the file keeps the
+// whole blocks written before, never part of one.
+void TestAcquisition::blockWriteFailure() {
+  QFETCH(QString, fault);
+  QFETCH(qint64, blocks);
+  test::FailingFileWrites files;
+  files.onlyName = "Test.dat";
+  files.piece = BlockBytes / 2;
+  if (fault.startsWith("write")) files.failWrite = fault.section(' ', 1).toInt();
+  files.failClose = fault == "close";
+  FileWrites* const system = Svc().files;
+  Svc().files = &files;
+  SimConfig c;
+  c.Pace = 0;
+  Record(c);
+  Svc().files = system;
+  QCOMPARE(Meas().AcqStatus, -1);
+  QCOMPARE(observer_.lines.mid(observer_.lines.size() - 2),
+           QStringList({" ADC Thread: Writing data file error! :(((", " F10 pressed!!!"}));
+  QCOMPARE(DatSize(), blocks * BlockBytes);
+}
+
 void TestAcquisition::stopDuringSecondBlock() {
+  // The stop is seen after the next block, which has to come while the window waits for the
+  // thread: the module keeps real time here.
+  sim_.SetClock(nullptr);
   SimConfig c;
   c.Pace = 5;
   c.CounterPattern = true;
@@ -414,7 +486,9 @@ void TestAcquisition::recordingsNeverNest() {
   c.CounterPattern = true;
   Meas().Dlit = 3;
   int nestedStatus = 0;
+  ModuleInStepWithCounters();
   observer_.onProcessEvents = [&] {
+    ++counters_;
     if (nestedStatus != 0) return;
     const auto outer = Meas().AcqStatus;
     AdcAcquire();
@@ -427,7 +501,8 @@ void TestAcquisition::recordingsNeverNest() {
   QCOMPARE(Meas().AcqStatus, 1);
   QCOMPARE(DatSize(), 3 * BlockBytes);
   // Once it has ended, the next recording runs as usual.
-  observer_.onProcessEvents = nullptr;
+  ModuleInStepWithCounters();
+  observer_.onProcessEvents = [this] { ++counters_; };
   Record(c);
   QCOMPARE(Meas().AcqStatus, 1);
 }
@@ -443,6 +518,29 @@ void TestAcquisition::dataFileCannotBeCreated() {
   QCOMPARE(dialogs_.messages[0].text,
            "Cant create file to write data! " + dir_.filePath("missing/Test.dat"));
   QCOMPARE(observer_.lines.last(), QString(" ReleaseLInstance() --> OK"));
+  QVERIFY(Counters().isEmpty());
+}
+
+// The gain code cannot be filed beside the recording (a folder stands at Test.par, which holds
+// for root too): nothing is recorded, the module goes, and the box names the file.
+void TestAcquisition::parameterFileCannotBeWritten() {
+  QVERIFY(QDir(dir_.path()).mkdir("Test.par"));
+  Meas().AcqStatus = 1;
+  SimConfig c;
+  c.Pace = 0;
+  const int delivered = sim_.BlocksDelivered();
+  Record(c);
+  QCOMPARE(Meas().AcqStatus, -1);
+  QCOMPARE(dialogs_.messages.size(), size_t(1));
+  QCOMPARE(dialogs_.messages[0].text,
+           "Cant create file to write data! " + dir_.filePath("Test.par"));
+  QCOMPARE(observer_.lines.mid(observer_.lines.size() - 3),
+           QStringList({" Create file Test.dat ... OK",
+                        " " + dir_.filePath("Test.par") + " is a folder, not a regular file",
+                        " ReleaseLInstance() --> OK"}));
+  QVERIFY(QFileInfo(dir_.filePath("Test.par")).isDir());
+  QCOMPARE(DatSize(), 0);
+  QCOMPARE(sim_.BlocksDelivered() - delivered, 0);
   QVERIFY(Counters().isEmpty());
 }
 

@@ -52,9 +52,32 @@ class Probe final : public MeasObserver {
   }
 };
 
+// Records each pause of the program with the number of documents opened before it; reads the
+// time from the system clock.
+class PauseClock final : public Clock {
+ public:
+  explicit PauseClock(const test::RecordingShell& shell) : shell_(shell) {}
+  std::vector<std::pair<qint64, qsizetype>> pauses;
+  QDateTime Now() const override { return RealClock().Now(); }
+  qint64 MonotonicMs() const override { return RealClock().MonotonicMs(); }
+  void Sleep(qint64 ms) override { pauses.emplace_back(ms, shell_.opened.size()); }
+  bool WaitFor(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, qint64 ms,
+               const std::function<bool()>& ready) override {
+    return RealClock().WaitFor(cond, lock, ms, ready);
+  }
+
+ private:
+  const test::RecordingShell& shell_;
+};
+
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A chart value against a worked one: equal but for the last digits of rounding.
+void CheckWorked(double value, double worked) {
+  QVERIFY2(std::abs(value - worked) < 1e-12, qPrintable(QString::number(value, 'g', 17)));
 }
 
 QList<QByteArray> Lines(const QString& path) {
@@ -96,6 +119,10 @@ class TestChartsWindow : public QObject {
   void runsNeverNest();
   void savesTwoJpegDiagrams();
   void savesOneChartAndReportsFailures();
+  void workingFileNotWritten_data();
+  void workingFileNotWritten();
+  void closingDuringRecording_data();
+  void closingDuringRecording();
 
  private:
   void WriteSim(const QByteArray& extra = QByteArray());
@@ -108,6 +135,7 @@ class TestChartsWindow : public QObject {
   FormIzm2* form_ = nullptr;
   FakeDialogs dialogs_;
   test::RecordingShell shell_;
+  test::FixedClock clock_;
   SimAdcLibrary sim_;
   WindowObserver* observer_ = nullptr;
   Probe probe_;
@@ -135,6 +163,7 @@ void TestChartsWindow::init() {
   shell_ = test::RecordingShell();
   Svc().dialogs = &dialogs_;
   Svc().shell = &shell_;
+  Svc().clock = &clock_;  // the recordings' closing pauses take no time
   SetDecimalSeparatorOverride(QChar(','));
   dir_ = std::make_unique<test::CurrentTempDir>();
   InitProgramPaths(dir_->path());
@@ -295,9 +324,20 @@ void TestChartsWindow::tabChangeAppliesLayoutAndEmpties() {
         QVERIFY(!b->isEnabled());
       else if (t != 0)
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
-  // Choosing the tab already active changes nothing.
+  // Choosing the tab already active changes nothing: results shown since then stay.
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  out.write("1\t2\t0\r\n");
+  out.close();
+  form_->Chart1->SetSignals({1, 2, 3}, {3, 2, 1}, 0.1);
+  form_->LabelV11->setText("V1o= 4,50 mm/sec");
+  for (QPushButton* b : own[tab]) b->setEnabled(true);
+  form_->Panel2->setEnabled(true);
   Press(Qt::Key(key));
-  QVERIFY(!QFile::exists(Path("Output.txt")) || ReadAll(Path("Output.txt")).isEmpty());
+  QCOMPARE(ReadAll(Path("Output.txt")), QByteArray("1\t2\t0\r\n"));
+  QCOMPARE(form_->Chart1->PointCount(), 3);
+  QCOMPARE(form_->LabelV11->text(), QString("V1o= 4,50 mm/sec"));
+  for (QPushButton* b : own[tab]) QVERIFY(b->isEnabled());
+  QVERIFY(form_->Panel2->isEnabled());
 }
 
 void TestChartsWindow::keysActOnlyWhereAndWhileTheyMay() {
@@ -394,21 +434,10 @@ void TestChartsWindow::broadbandRunAndLimits() {
   QCOMPARE(form_->Chart1->PointLabel(0), QString("16"));
   QCOMPARE(form_->Chart1->PointLabel(408), QString("6544"));
 
-  // Points are group averages of the file, scaled at gain 0; marks sum the running peak.
-  const double k = 5000.0 / (2047 * 20);
-  auto column = [&](int line, int c) { return lines[line].split('\t')[c].toInt(); };
   int marks = 0;
   for (int i = 0; i < 409; ++i) {
-    const int g = i + 1;
-    int s1 = 0, s3 = 0;
-    for (int l = 16 * g; l < 16 * g + 16; ++l) {
-      s1 += column(l, 0);
-      s3 += column(l, 2);
-    }
-    QCOMPARE(form_->Chart1->PointValue(0, i), k * std::nearbyint(s1 / 16.0));
-    QCOMPARE(form_->Chart1->PointValue(2, i), k * s3);
     QCOMPARE(form_->Chart1->PointValue(3, i), 0.0);
-    if (s3 > 0) ++marks;
+    if (form_->Chart1->PointValue(2, i) > 0) ++marks;
   }
   // 1500 rev/min at 25 000 frames/s: a revolution every 1000 frames.
   QVERIFY2(marks >= 5 && marks <= 7, qPrintable(QString::number(marks)));
@@ -419,6 +448,52 @@ void TestChartsWindow::broadbandRunAndLimits() {
   QCOMPARE(form_->Chart1->PointCount(), 6);
   QCOMPARE(form_->Chart1->PointLabel(0), QString("112"));
   QCOMPARE(form_->Chart1->PointLabel(5), QString("192"));
+
+  // Points from a file worked by hand: groups of 16 lines, their means taken to the nearest
+  // whole code (halves to the even one) and scaled at gain 0, the marks summed.
+  //   lines  0-15  100 each              before "Begin" 1: not drawn
+  //   lines 16-31  ch1 40 / 16 = 2.5 -> 2, ch2 -24 / 16 = -1.5 -> -2, marks 37
+  //   lines 32-47  ch1 56 / 16 = 3.5 -> 4, ch2 8 / 16 = 0.5 -> 0, no mark
+  //   lines 48-63  ch1 -112 / 16 = -7, ch2 40 / 16 = 2.5 -> 2, marks 12 + 30
+  //   lines 64-71  a group cut short: never drawn
+  QByteArray fixture;
+  auto add = [&](int count, const char* line) {
+    for (int i = 0; i < count; ++i) fixture += QByteArray(line) + "\r\n";
+  };
+  add(16, "100\t100\t100");
+  add(15, "2\t-2\t0"), add(1, "10\t6\t37");
+  add(8, "3\t1\t0"), add(7, "3\t0\t0"), add(1, "11\t0\t0");
+  add(3, "-7\t2\t0"), add(1, "-7\t2\t12"), add(4, "-7\t2\t0");
+  add(1, "-7\t3\t0"), add(1, "-7\t3\t30"), add(6, "-7\t3\t0");
+  add(8, "100\t100\t100");
+  QVERIFY(test::WriteBytes(Path("Output.txt"), fixture));
+  // Channel 2 at 10 mV per mm/s: k1 = 5000 / (2047 x 20) = 0.12213 mm/s per code,
+  // k2 = 5000 / (2047 x 10) = 0.24426, the marks (k1 + k2) / 2 = 0.18319 (worked in Python).
+  Settings().Kpr2 = 10;
+  form_->TrackBar1->setValue(1);
+  struct Point {
+    const char* label;
+    double ch1, ch2, mark;
+  };
+  const Point worked[] = {{"16", 0.24425989252564728, -0.48851978505129456, 6.778212017586712},
+                          {"32", 0.48851978505129456, 0.0, 0.0},
+                          {"48", -0.8549096238397655, 0.48851978505129456, 7.694186614557889}};
+  // "End" 60: groups below 60 / 16 = 3.75, so group 3 too; at 80 group 4 is cut short.
+  for (const int end : {60, 80}) {
+    form_->TrackBar2->setValue(end);
+    QCOMPARE(form_->Chart1->PointCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(form_->Chart1->PointLabel(i), QString(worked[i].label));
+      CheckWorked(form_->Chart1->PointValue(0, i), worked[i].ch1);
+      CheckWorked(form_->Chart1->PointValue(1, i), worked[i].ch2);
+      CheckWorked(form_->Chart1->PointValue(2, i), worked[i].mark);
+      QCOMPARE(form_->Chart1->PointValue(3, i), 0.0);
+    }
+  }
+  // "Begin" 17 starts at the first whole group after it.
+  form_->TrackBar1->setValue(17);
+  QCOMPARE(form_->Chart1->PointCount(), 2);
+  QCOMPARE(form_->Chart1->PointLabel(0), QString("32"));
 
   // A tab change empties Output.txt: moving a limit afterwards draws nothing.
   Press(Qt::Key_F3);
@@ -460,6 +535,7 @@ void TestChartsWindow::broadbandRefusesBadDuration() {
 void TestChartsWindow::rotationalRunShowsTheRevolution() {
   Press(Qt::Key_F3);
   Meas().NeedSighting = false;
+  Settings().Kpr2 = 10;
   Press(Qt::Key_F9);
   QVERIFY(dialogs_.errors.isEmpty());
   QVERIFY(dialogs_.warnings.isEmpty());
@@ -474,14 +550,21 @@ void TestChartsWindow::rotationalRunShowsTheRevolution() {
   QVERIFY(QRegularExpression("^F1= \\d+ degree$").match(form_->LabelF11->text()).hasMatch());
   // One point per sample of the averaged revolution, labelled with its angle.
   const QList<QByteArray> lines = Lines(Path("Output.txt"));
-  QVERIFY(lines.size() >= 990 && lines.size() <= 1010);
   QCOMPARE(form_->Chart1->PointCount(), lines.size());
   QCOMPARE(form_->Chart1->PointLabel(0), QString("0"));
-  const double step = 360.0 / Meas().RevPeriod;
-  QCOMPARE(form_->Chart1->PointLabel(500), QString::number(std::lround(500 * step)));
-  const double last = form_->Chart1->PointLabel(lines.size() - 1).toDouble();
-  QVERIFY(last >= 355 && last <= 360);
-  QCOMPARE(form_->Chart1->PointValue(1, 7), ChanScale(2) * lines[7].split('\t')[1].toInt());
+  // 1500 rev/min at 25 000 frames/s: 1000 frames a revolution, 0.36 degree a frame.
+  QCOMPARE(Meas().RevPeriod, 1000.0);
+  QCOMPARE(lines.size(), qsizetype(1000));
+  for (auto [point, label] : {std::pair{7, "3"}, {500, "180"}, {999, "360"}})
+    QCOMPARE(form_->Chart1->PointLabel(point), QString(label));
+  // The codes scaled for the range the sighting chose: mm/s per code at gains 0 to 3 for
+  // 20 mV per mm/s, 5000 / (3.16227^gain x 2047 x 20) (worked in Python); channel 2 at 10.
+  const double perCode[4] = {0.12212994626282364, 0.03862097362427106, 0.012213053794986217,
+                             0.0038621160732594676};
+  const double k = perCode[Meas().GainCode];
+  const QList<QByteArray> line7 = lines[7].split('\t');
+  CheckWorked(form_->Chart1->PointValue(0, 7), k * line7[0].toInt());
+  CheckWorked(form_->Chart1->PointValue(1, 7), 2 * k * line7[1].toInt());
   QCOMPARE(form_->Chart1->PointValue(2, 7), 0.0);
   QVERIFY(form_->Button12->isEnabled());
 }
@@ -778,12 +861,13 @@ void TestChartsWindow::savesTwoJpegDiagrams() {
   const int area = form_->Chart1->height() + form_->Chart2->height();
   dialogs_.saveName = Path("pump");
   shell_.answer = false;
-  QElapsedTimer timer;
-  timer.start();
+  PauseClock clock(shell_);
+  Svc().clock = &clock;
   form_->Button11->click();
   const QStringList files{Path("pump_tm.jpg"), Path("pump_gr.jpg")};
   QCOMPARE(shell_.opened, files);
-  QVERIFY(timer.elapsed() >= 1000);  // the viewer gets its moment between the two
+  // The viewer gets a second with the first picture before the second is opened.
+  QCOMPARE(clock.pauses, (std::vector<std::pair<qint64, qsizetype>>{{1000, 1}}));
   QCOMPARE(dialogs_.warnings,
            QStringList({files[0] + " file not found", files[1] + " file not found"}));
   for (const QString& f : files) {
@@ -826,6 +910,91 @@ void TestChartsWindow::savesOneChartAndReportsFailures() {
   QVERIFY(shell_.opened.isEmpty());
   QCOMPARE(dialogs_.errors.size(), 1);
   QVERIFY(dialogs_.errors[0].startsWith("Cannot write " + Path("no/such/dir/fan_sm.jpg")));
+}
+
+void TestChartsWindow::workingFileNotWritten_data() {
+  QTest::addColumn<int>("tab");
+  QTest::addColumn<QString>("file");
+  QTest::newRow("broadband run, Output.txt") << 0 << "Output.txt";
+  QTest::newRow("rotational run, Output.txt") << 1 << "Output.txt";
+  QTest::newRow("harmonics run, Output.txt") << 2 << "Output.txt";
+  QTest::newRow("harmonics run, Garmoniki.txt") << 2 << "Garmoniki.txt";
+  QTest::newRow("spectrum run, Garmoniki.txt") << 3 << "Garmoniki.txt";
+}
+
+// The disk refuses a working file in the middle of a run: the system's text is shown, the old
+// file stays, nothing of the run is offered to save or list, and the window runs again.
+void TestChartsWindow::workingFileNotWritten() {
+  QFETCH(int, tab);
+  QFETCH(QString, file);
+  WriteSim("rpm = 3000\n");
+  form_->PageControl1->setCurrentIndex(tab);
+  form_->ComboBox2->setCurrentText("2");
+  const QByteArray old = "0\t1,0000\t2,0000\r\n";
+  QVERIFY(test::WriteBytes(Path(file), old));
+  test::FailingFileWrites files;
+  files.onlyName = file;
+  files.failWrite = 2;
+  FileWrites* const system = Svc().files;
+  Svc().files = &files;
+  Press(Qt::Key_F9);
+  Svc().files = system;
+  QCOMPARE(dialogs_.errors.size(), 1);
+  QCOMPARE(dialogs_.errors[0], "Cannot write " + Path(file) + ": " + strerror(ENOSPC));
+  QCOMPARE(ReadAll(Path(file)), old);
+  QCOMPARE(QDir(dir_->path()).entryList({file + "*"}, QDir::Files | QDir::Hidden),
+           QStringList{file});
+  for (QPushButton* b :
+       {form_->Button13, form_->Button11, form_->Button10, form_->Button3, form_->Button9})
+    QVERIFY(!b->isEnabled());
+  QVERIFY(!form_->Running());
+  QCOMPARE(sim_.LiveInstances(), 0);
+  // Once the disk takes it again, the same run goes through.
+  dialogs_.errors.clear();
+  Press(Qt::Key_F9);
+  QVERIFY2(dialogs_.errors.isEmpty(), qPrintable(dialogs_.errors.join('\n')));
+  QVERIFY(ReadAll(Path(file)) != old);
+}
+
+void TestChartsWindow::closingDuringRecording_data() {
+  QTest::addColumn<int>("tab");
+  QTest::newRow("broadband") << 0;
+  QTest::newRow("rotational") << 1;
+  QTest::newRow("harmonics") << 2;
+  QTest::newRow("spectrum") << 3;
+}
+
+// The operator closes the window while its recording runs: the recording ends as it would, the
+// module is let go, the clock is back at 100.0 kHz, and the window shown again starts afresh
+// and measures.
+void TestChartsWindow::closingDuringRecording() {
+  QFETCH(int, tab);
+  WriteSim("rpm = 3000\n");
+  form_->PageControl1->setCurrentIndex(tab);
+  bool closed = false;
+  probe_.duringRecording = [&] {
+    QVERIFY(form_->Running());
+    form_->close();
+    closed = !form_->isVisible();
+  };
+  Press(Qt::Key_F9);
+  QVERIFY(closed);
+  QVERIFY(!form_->isVisible());
+  QVERIFY(!form_->Running());
+  QCOMPARE(sim_.LiveInstances(), 0);
+  QCOMPARE(Meas().AdcRate, 100.0);
+  QVERIFY(!Meas().StopRequested);
+  QVERIFY2(dialogs_.errors.isEmpty(), qPrintable(dialogs_.errors.join('\n')));
+
+  form_->ShowModeless();
+  QVERIFY(QTest::qWaitForWindowExposed(form_));
+  QCOMPARE(form_->PageControl1->currentIndex(), 0);
+  QCOMPARE(form_->Chart1->PointCount(), 0);
+  for (QPushButton* b : {form_->Button13, form_->Button12, form_->Button11, form_->Button10})
+    QVERIFY(!b->isEnabled());
+  RunBroadband("2");
+  QCOMPARE(form_->Chart1->PointCount(), 409);
+  QVERIFY(form_->Button13->isEnabled());
 }
 
 QTEST_MAIN(TestChartsWindow)

@@ -12,6 +12,7 @@ class TestState : public QObject {
   void init() { ResetProgramState(); }
   void gainFromPeak_data();
   void gainFromPeak();
+  void chanScale_data();
   void chanScale();
   void startValues();
   void pathsAndArchiveDirs();
@@ -33,15 +34,36 @@ void TestState::gainFromPeak() {
   QCOMPARE(int(GainFromPeak(peak)), code);
 }
 
+// mm/s per code: 5000 mV over 3.16227^gain, 2047 codes and the sensitivity in mV per mm/s,
+// worked in Python.
+void TestState::chanScale_data() {
+  QTest::addColumn<int>("gain");
+  QTest::addColumn<double>("kpr1");
+  QTest::addColumn<double>("kpr2");
+  QTest::addColumn<double>("scale1");
+  QTest::addColumn<double>("scale2");
+  QTest::newRow("gain 0") << 0 << 20.0 << 10.0 << 0.12212994626282364 << 0.24425989252564728;
+  QTest::newRow("gain 1") << 1 << 20.0 << 10.0 << 0.03862097362427106 << 0.07724194724854212;
+  QTest::newRow("gain 2: about 0.0122")
+      << 2 << 20.0 << 10.0 << 0.012213053794986217 << 0.024426107589972434;
+  QTest::newRow("gain 3") << 3 << 20.0 << 10.0 << 0.0038621160732594676 << 0.007724232146518935;
+  // A channel without a sensitivity reads as silent, not as infinite.
+  QTest::newRow("no sensitivity") << 2 << 0.0 << 20.0 << 0.0 << 0.012213053794986217;
+}
+
 void TestState::chanScale() {
-  Settings().Kpr1 = 20;
-  Settings().Kpr2 = 10;
-  Meas().GainCode = 2;
-  QVERIFY(qAbs(ChanScale(1) - 5000.0 / (3.16227 * 3.16227 * 2047 * 20)) < 1e-15);
-  QVERIFY(qAbs(ChanScale(1) - 0.0122) < 0.00005);
-  QVERIFY(qAbs(ChanScale(2) - 2 * ChanScale(1)) < 1e-15);
-  Meas().GainCode = 0;
-  QVERIFY(qAbs(ChanScale(1) - 5000.0 / (2047 * 20)) < 1e-15);
+  QFETCH(int, gain);
+  QFETCH(double, kpr1);
+  QFETCH(double, kpr2);
+  QFETCH(double, scale1);
+  QFETCH(double, scale2);
+  Settings().Kpr1 = kpr1;
+  Settings().Kpr2 = kpr2;
+  Meas().GainCode = int16_t(gain);
+  QVERIFY2(qAbs(ChanScale(1) - scale1) <= 1e-12 * scale1,
+           qPrintable(QString::number(ChanScale(1), 'g', 17)));
+  QVERIFY2(qAbs(ChanScale(2) - scale2) <= 1e-12 * scale2,
+           qPrintable(QString::number(ChanScale(2), 'g', 17)));
 }
 
 void TestState::startValues() {

@@ -1,8 +1,14 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "platform/Cp1251.h"
+#include "platform/Services.h"
 #include "platform/TextFile.h"
+#include "tests/support/TestFakes.h"
+#include "tests/support/TestFiles.h"
 
 using namespace vintor;
 
@@ -14,6 +20,13 @@ class TestTextFile : public QObject {
   void decodeRoundTrip();
   void missingDirectoryFails();
   void workingFilesReplaceWhole();
+  void failedStepKeepsOldFile_data();
+  void failedStepKeepsOldFile();
+  void unsyncedFolderIsReported();
+  void neverReplacesWhatIsNoFile_data();
+  void neverReplacesWhatIsNoFile();
+  void linkKeepsPointingAtNewFile();
+  void cleanup() { ResetServices(); }
 };
 
 static QByteArray ReadAll(const QString& path) {
@@ -75,6 +88,135 @@ void TestTextFile::workingFilesReplaceWhole() {
   QVERIFY(!ReplaceFile("/nonexistent-dir/x.txt", "abc", &error, Flush::Working));
   QVERIFY(!error.isEmpty());
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Garmoniki.txt"});
+}
+
+void TestTextFile::failedStepKeepsOldFile_data() {
+  QTest::addColumn<int>("flush");
+  QTest::addColumn<QString>("step");
+  QTest::addColumn<QString>("systemText");
+  const QString full = QString::fromLocal8Bit(strerror(ENOSPC));
+  for (Flush f : {Flush::Durable, Flush::Working}) {
+    const char* kind = f == Flush::Durable ? "durable" : "working";
+    for (const char* step : {"first write", "middle write", "last write", "close", "rename"}) {
+      const QString text = QString(step).endsWith("write") ? full
+                           : QString(step) == "close"      ? QString::fromLocal8Bit(strerror(EIO))
+                                                      : QString::fromLocal8Bit(strerror(EXDEV));
+      QTest::addRow("%s, %s", kind, step) << int(f) << QString(step) << text;
+    }
+  }
+  QTest::newRow("durable, sync") << int(Flush::Durable) << "sync"
+                                 << QString::fromLocal8Bit(strerror(EIO));
+}
+
+// Whatever step fails, the old file stays whole under its name, the temporary file goes, and the
+// caller gets the system's text.
+void TestTextFile::failedStepKeepsOldFile() {
+  QFETCH(int, flush);
+  QFETCH(QString, step);
+  QFETCH(QString, systemText);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("memo.txt");
+  QVERIFY(WriteTextLines(path, {"old"}));
+  const QByteArray bytes(1000, 'n');  // 16 writes of 64 bytes
+  test::FailingFileWrites files;
+  Svc().files = &files;
+  if (step == "first write") files.failWrite = 1;
+  if (step == "middle write") files.failWrite = 8;
+  if (step == "last write") files.failWrite = 16;
+  files.failSync = step == "sync" ? 1 : 0;
+  files.failClose = step == "close";
+  files.failRename = step == "rename";
+  QString error;
+  QVERIFY(!ReplaceFile(path, bytes, &error, Flush(flush)));
+  QCOMPARE(error, systemText);
+  QCOMPARE(ReadAll(path), QByteArray("old\r\n"));
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"memo.txt"});
+  // The same replacement goes through once nothing fails: the failing write was the one asked for.
+  files.failWrite = 0;
+  files.failSync = 0;
+  files.failClose = false;
+  files.failRename = false;
+  files.writes = 0;
+  QVERIFY(ReplaceFile(path, bytes, &error, Flush(flush)));
+  QCOMPARE(files.writes.load(), 16);
+  QCOMPARE(ReadAll(path), bytes);
+}
+
+// The rename is made, but the folder that records it did not reach the disk: a failure, with the
+// new file whole in place.
+void TestTextFile::unsyncedFolderIsReported() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Kavero.cfg");
+  test::FailingFileWrites files;
+  Svc().files = &files;
+  files.failSync = 2;  // the file's sync passes, the folder's fails
+  QString error;
+  QVERIFY(!ReplaceFile(path, "20\r\n", &error));
+  QVERIFY2(error.contains("folder"), qPrintable(error));
+  QCOMPARE(ReadAll(path), QByteArray("20\r\n"));
+  QCOMPARE(files.syncs.load(), 2);
+  // A working file waits for neither.
+  files.syncs = 0;
+  QVERIFY(ReplaceFile(path, "1", nullptr, Flush::Working));
+  QCOMPARE(files.syncs.load(), 0);
+}
+
+void TestTextFile::neverReplacesWhatIsNoFile_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("FIFO") << "fifo"
+                        << "is a FIFO, not a regular file";
+  QTest::newRow("folder") << "folder"
+                          << "is a folder, not a regular file";
+  QTest::newRow("link to a FIFO") << "link to fifo"
+                                  << "is a FIFO, not a regular file";
+  QTest::newRow("link to a device") << "link to a device"
+                                    << "is a device, not a regular file";
+}
+
+// A writer given a FIFO, a device or a folder under a file's name refuses it: renaming over it
+// would put a regular file in its place (and as root, a device node is no more).
+void TestTextFile::neverReplacesWhatIsNoFile() {
+  QFETCH(QString, kind);
+  QFETCH(QString, reason);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Output.txt");
+  const QString fifo = dir.filePath("fifo");
+  QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  if (kind == "fifo") QVERIFY(QFile::rename(fifo, path));
+  if (kind == "folder") QVERIFY(QDir(dir.path()).mkdir("Output.txt"));
+  if (kind == "link to fifo") QVERIFY(QFile::link(fifo, path));
+  if (kind == "link to a device") {
+    const QString device = test::TestDeviceNode(dir.path());
+    if (device.isEmpty()) QSKIP("no device node to aim at");
+    QVERIFY(QFile::link(device, path));
+  }
+  struct stat before {};
+  QCOMPARE(stat(QFile::encodeName(path).constData(), &before), 0);
+  const auto files = test::Snapshot(dir.path());
+  for (Flush flush : {Flush::Durable, Flush::Working}) {
+    QString error;
+    QVERIFY(!ReplaceFile(path, "1\t2\t0\r\n", &error, flush));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+  }
+  struct stat after {};
+  QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);
+  QCOMPARE(after.st_ino, before.st_ino);
+  QCOMPARE(after.st_mode, before.st_mode);
+  QCOMPARE(test::Snapshot(dir.path()), files);
+}
+
+// A link to a file is followed: the file gets the new bytes and the link stays a link.
+void TestTextFile::linkKeepsPointingAtNewFile() {
+  QTemporaryDir dir;
+  const QString real = dir.filePath("real.cfg");
+  const QString link = dir.filePath("Kavero.cfg");
+  QVERIFY(WriteTextLines(real, {"old"}));
+  QVERIFY(QFile::link(real, link));
+  QVERIFY(WriteTextLines(link, {"new"}));
+  QVERIFY(QFileInfo(link).isSymLink());
+  QCOMPARE(ReadAll(real), QByteArray("new\r\n"));
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 2);
 }
 
 QTEST_APPLESS_MAIN(TestTextFile)

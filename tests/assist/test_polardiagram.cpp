@@ -172,7 +172,8 @@ void TestPolarDiagram::runTextsReadAsTheFields() {
   const VibVector v{amplitude, phase};
   job.run0 = RunVectors{v, v};
   job.checkRuns = {RunVectors{v, v}};
-  const PolarChannel& c = BuildPolarDiagram(job).channels[size_t(channel)];
+  const PolarDiagram diagram = BuildPolarDiagram(job);
+  const PolarChannel& c = diagram.channels[size_t(channel)];
   QCOMPARE(Item(c, "Run#0").text, text);
   QCOMPARE(Item(c, "RunC").text, text);
 }

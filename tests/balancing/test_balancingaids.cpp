@@ -604,6 +604,10 @@ void TestBalancingAids::vectorTools_data() {
   QTest::newRow("combine: an angle without its mass")
       << QStringList{"EditMass1=4", "EditAngle1=0", "EditAngle2=90"} << QStringList{""}
       << "Enter at least one mass above 0 with its angle";
+  const QString huge = "1" + QString(308, '0');  // 1e308 g: two of them are beyond any number
+  QTest::newRow("combine: beyond any number")
+      << QStringList{"EditMass1=" + huge, "EditAngle1=0", "EditMass2=" + huge, "EditAngle2=0"}
+      << QStringList{""} << "The masses are too large to add up";
   QTest::newRow("split between the angles")
       << QStringList{"EditSplitMass=10", "EditSplitAngle=45", "EditAt1=0", "EditAt2=90"}
       << QStringList{"7.07 at 0°", "7.07 at 90°"} << "";

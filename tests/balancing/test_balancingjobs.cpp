@@ -245,23 +245,18 @@ void TestBalancingJobs::twoPlaneNewRotor() {
                              "3 green on PB | 4 pale off --"));
   QCOMPARE(Log(true).value(1), "Run#1 " + FieldsLine(w, 2));
 
-  // The correction the runs call for, from the rotor's true vectors.
-  TwoPlaneInput truth;
-  truth.TrialM1 = 10, truth.TrialM2 = 5;
-  const Vib a1 = kA0 + kTrial1A, b1 = kB0 + kTrial1B, a2 = kA0 + kTrial2A, b2 = kB0 + kTrial2B;
-  truth.v = {RunVector(kA0.amp, kA0.phase), RunVector(kB0.amp, kB0.phase),
-             RunVector(a1.amp, a1.phase),   RunVector(b1.amp, b1.phase),
-             RunVector(a2.amp, a2.phase),   RunVector(b2.amp, b2.phase)};
-  const TwoPlaneResult expected = SolveTwoPlane(truth);
-  QVERIFY(expected.ok);
-  Rig(a2, b2);
+  // The correction the rotor calls for, worked in Python from its true vectors: Y trial masses
+  // of plane 1 and X of plane 2 cancel both channels when
+  //   kA0 + Y kTrial1A + X kTrial2A = 0 and kB0 + Y kTrial1B + X kTrial2B = 0,
+  // so Y = 1.2710 at -258.17 degrees and X = 1.0959 at -105.51 degrees; a mass at angle a acts
+  // at -a, so 12.71 g at 258 degrees in plane 1 and 5.479 g at 106 degrees in plane 2.
+  const double mass1 = 12.710, angle1 = 258.17, mass2 = 5.479, angle2 = 105.51;
+  Rig(kA0 + kTrial2A, kB0 + kTrial2B);
   answer2_->Expect([&] {
-    QVERIFY2(qAbs(Number(c.EditM1->text()) / expected.CorrMassP1 - 1) < 0.06,
-             qPrintable(c.EditM1->text() + " / " + QString::number(expected.CorrMassP1)));
-    QVERIFY2(qAbs(Number(c.EditM2->text()) / expected.CorrMassP2 - 1) < 0.06,
-             qPrintable(c.EditM2->text() + " / " + QString::number(expected.CorrMassP2)));
-    QVERIFY(qAbs(Number(c.EditF1->text()) - expected.CorrAngleP1) <= 3);
-    QVERIFY(qAbs(Number(c.EditF2->text()) - expected.CorrAngleP2) <= 3);
+    QVERIFY2(qAbs(Number(c.EditM1->text()) / mass1 - 1) < 0.06, qPrintable(c.EditM1->text()));
+    QVERIFY2(qAbs(Number(c.EditM2->text()) / mass2 - 1) < 0.06, qPrintable(c.EditM2->text()));
+    QVERIFY2(qAbs(Number(c.EditF1->text()) - angle1) <= 3, qPrintable(c.EditF1->text()));
+    QVERIFY2(qAbs(Number(c.EditF2->text()) - angle2) <= 3, qPrintable(c.EditF2->text()));
     QVERIFY(c.Button2->isEnabled() && c.Button3->isEnabled());
     QCOMPARE(c.pos().y(), w.pos().y());
   });

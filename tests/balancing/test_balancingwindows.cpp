@@ -459,20 +459,29 @@ void TestBalancingWindows::singlePlaneWorkedExamples_data() {
   QTest::addColumn<SingleExample>("x");
   QTest::addColumn<QStringList>("shown");
   QTest::addColumn<bool>("failed");
-  const double tiny = 1e-9;  // a stored coefficient along the cosine axis
+  QTest::addColumn<double>("startD1");  // g*mm: grams times radius, none for percentages
+  const double tiny = 1e-9;             // a stored coefficient along the cosine axis
   QTest::newRow("1 at 10 and 2 at 10") << SingleExample{0, 0, 1, 10, 2, 10, 0, 0, 0, false}
                                        << QStringList{"EditM1=100", "LabelM1= %", "EditF1=180",
                                                       "EditD1=n.d.", "GroupBoxP.visible=yes"}
-                                       << false;
-  QTest::newRow("remove mass turns 180 into 0")
-      << SingleExample{0, 0, 1, 10, 2, 10, 0, 0, 0, true} << QStringList{"EditF1=0"} << false;
+                                       << false << 0.0;
+  QTest::newRow("remove mass turns 180 into 0") << SingleExample{0, 0, 1, 10, 2, 10, 0, 0, 0, true}
+                                                << QStringList{"EditF1=0"} << false << 0.0;
   QTest::newRow("grams and radius")
       << SingleExample{0, 0, 1, 10, 2, 10, 10, 100, 0, false}
       << QStringList{"EditM1=10,0",   "LabelM1= g.",         "EditF1=180",
                      "EditD1=1000,0", "Button2.enabled=yes", "Button3.enabled=no"}
-      << false;
-  QTest::newRow("raw angle 0 stays 0")
-      << SingleExample{1, tiny, 1, 180, 0, 0, 0, 0, 0, false} << QStringList{"EditF1=0"} << false;
+      << false << 1000.0;
+  // 3 at 10 and 1 at 10: the trial mass took 2 away, so 150 % of 10 g goes where it was.
+  QTest::newRow("grams and radius, 150 percent")
+      << SingleExample{0, 0, 3, 10, 1, 10, 10, 100, 0, false}
+      << QStringList{"EditM1=15,0", "LabelM1= g.", "EditF1=0", "EditD1=1500,0"} << false << 1500.0;
+  // A radius times a percentage is no moment.
+  QTest::newRow("percent with a radius")
+      << SingleExample{0, 0, 1, 10, 2, 10, 0, 100, 0, false}
+      << QStringList{"EditM1=100", "LabelM1= %", "EditD1=n.d."} << false << 0.0;
+  QTest::newRow("raw angle 0 stays 0") << SingleExample{1, tiny, 1, 180, 0, 0, 0, 0, 0, false}
+                                       << QStringList{"EditF1=0"} << false << 0.0;
   QTest::newRow("six blades at 45") << SingleExample{1, tiny, 1, 135, 0, 0, 0, 0, 6, false}
                                     << QStringList{"GroupBoxL.visible=yes",
                                                    "GroupBoxP.visible=no",
@@ -481,29 +490,33 @@ void TestBalancingWindows::singlePlaneWorkedExamples_data() {
                                                    "LabelZ12=Z2=",
                                                    "EditM12=81,6",
                                                    "LabelM11= %"}
-                                    << false;
+                                    << false << 0.0;
   QTest::newRow("six blades at 330")
       << SingleExample{1, tiny, 1, 210, 0, 0, 0, 0, 6, false}
-      << QStringList{"LabelZ11=Z6=", "EditM11=57,7", "LabelZ12=Z1=", "EditM12=57,7"} << false;
+      << QStringList{"LabelZ11=Z6=", "EditM11=57,7", "LabelZ12=Z1=", "EditM12=57,7"} << false
+      << 0.0;
   QTest::newRow("six blades at 60")
       << SingleExample{1, tiny, 1, 120, 0, 0, 0, 0, 6, false}
-      << QStringList{"LabelZ11=Z2=", "EditM11=100", "LabelZ12=Z0=", "EditM12=0,000"} << false;
+      << QStringList{"LabelZ11=Z2=", "EditM11=100", "LabelZ12=Z0=", "EditM12=0,000"} << false
+      << 0.0;
   QTest::newRow("remove mass on blades puts 180 on blade 1")
       << SingleExample{1, tiny, 1, 0, 0, 0, 0, 0, 6, true}
-      << QStringList{"EditF1=0", "LabelZ11=Z1=", "EditM11=100", "LabelZ12=Z0="} << false;
+      << QStringList{"EditF1=0", "LabelZ11=Z1=", "EditM11=100", "LabelZ12=Z0="} << false << 0.0;
   QTest::newRow("999.9 percent") << SingleExample{1, tiny, 9.999, 0, 0, 0, 0, 0, 0, false}
-                                 << QStringList{"EditM1=1000", "EditF1=180"} << false;
+                                 << QStringList{"EditM1=1000", "EditF1=180"} << false << 0.0;
   QTest::newRow("1000 percent fails")
       << SingleExample{1, tiny, 10, 0, 0, 0, 0, 0, 0, false}
-      << QStringList{"EditM1=n.d.", "EditF1=n.d.", "Button2.enabled=no"} << true;
-  QTest::newRow("no trial effect fails") << SingleExample{0, 0, 1, 10, 1, 10, 0, 0, 0, false}
-                                         << QStringList{"EditM1=n.d.", "EditF1=n.d."} << true;
+      << QStringList{"EditM1=n.d.", "EditF1=n.d.", "Button2.enabled=no"} << true << 0.0;
+  QTest::newRow("no trial effect fails")
+      << SingleExample{0, 0, 1, 10, 1, 10, 0, 0, 0, false}
+      << QStringList{"EditM1=n.d.", "EditF1=n.d."} << true << 0.0;
 }
 
 void TestBalancingWindows::singlePlaneWorkedExamples() {
   QFETCH(SingleExample, x);
   QFETCH(QStringList, shown);
   QFETCH(bool, failed);
+  QFETCH(double, startD1);
   BalancingInput& in = BalInput();
   in.R11 = x.r11, in.R12 = x.r12, in.TrialM1 = x.trial, in.PlaceRadius1 = x.radius;
   in.BladeCount = x.blades;
@@ -524,8 +537,8 @@ void TestBalancingWindows::singlePlaneWorkedExamples() {
   } else {
     QVERIFY(dialogs_.warnings.isEmpty());
     QVERIFY(log.isEmpty());
-    QCOMPARE(Corr().StartD1, in.PlaceRadius1 * in.TrialM1);  // the first computation
   }
+  QCOMPARE(Corr().StartD1, startD1);  // the first computation's moment; none after a failure
 }
 
 void TestBalancingWindows::twoPlaneWorkedExamples_data() {

@@ -94,6 +94,13 @@ void TestCorrection1::solve_data() {
   QTest::newRow("1000 % fails") << 3.0 << 4.0 << 10.0 << 0.0 << 50.0 << 0.0 << 0.0 << 0.0 << false
                                 << int(CorrFailure::TrialTooLight) << false << 0.0 << 0 << 0.0
                                 << 0.0;
+  // 400 % of a trial mass of 1e308 g, and 4 g at a radius of 1e308 mm: beyond any number.
+  QTest::newRow("mass beyond any number")
+      << 3.0 << 4.0 << 1e308 << 0.0 << 20.0 << 0.0 << 0.0 << 0.0 << false
+      << int(CorrFailure::NotFinite) << false << 0.0 << 0 << 0.0 << 0.0;
+  QTest::newRow("moment beyond any number")
+      << 3.0 << 4.0 << 10.0 << 1e308 << 2.0 << 0.0 << 0.0 << 0.0 << false
+      << int(CorrFailure::NotFinite) << false << 0.0 << 0 << 0.0 << 0.0;
   QTest::newRow("trial changed nothing")
       << 0.0 << 0.0 << 10.0 << 0.0 << 1.0 << 10.0 << 1.0 << 10.0 << false
       << int(CorrFailure::NoTrialEffect) << true << 0.0 << 0 << 0.0 << 0.0;

@@ -53,6 +53,7 @@ class TestCorrection2 : public QObject {
   void solve();
   void rawAngle_data();
   void rawAngle();
+  void runVectorUsesThreePointFourteen_data();
   void runVectorUsesThreePointFourteen();
   void solutionCancelsBothChannels_data();
   void solutionCancelsBothChannels();
@@ -96,6 +97,18 @@ void TestCorrection2::solve_data() {
   TwoPlaneInput huge = Decoupled({1e200, 1e200}, {1e200, 1e200});
   QTest::newRow("overflow fails") << huge << int(CorrFailure::Plane2TooLarge) << 0.0 << 0 << 0.0
                                   << 0;
+  // 200 % of a trial mass of 1e308 g in plane 2, and 2 g at a radius of 1e308 mm in plane 1.
+  TwoPlaneInput heavy = Decoupled({1, 0}, {0, 2});
+  heavy.TrialM1 = 1;
+  heavy.TrialM2 = 1e308;
+  QTest::newRow("mass beyond any number")
+      << heavy << int(CorrFailure::NotFinite) << 0.0 << 0 << 0.0 << 0;
+  TwoPlaneInput far = Decoupled({1, 0}, {0, 2});
+  far.TrialM1 = 2;
+  far.TrialM2 = 1;
+  far.PlaceRadius1 = 1e308;
+  QTest::newRow("moment beyond any number")
+      << far << int(CorrFailure::NotFinite) << 0.0 << 0 << 0.0 << 0;
 }
 
 void TestCorrection2::solve() {
@@ -144,30 +157,49 @@ void TestCorrection2::rawAngle() {
   QCOMPARE(TwoPlaneRawAngle(v), angle);
 }
 
-// Phases have always been turned into radians with 3.14 / 180: 90 degrees is 1.57 rad.
+// Phases have always been turned into radians with 3.14 / 180: 90 degrees is 1.57 rad, a
+// little short of a right angle. Worked in Python.
+void TestCorrection2::runVectorUsesThreePointFourteen_data() {
+  QTest::addColumn<double>("amplitude");
+  QTest::addColumn<double>("phase");
+  QTest::addColumn<Cx>("expected");
+  QTest::newRow("2 at 90") << 2.0 << 90.0 << Cx{0.0015926534214665267, 1.9999993658636692};
+  QTest::newRow("1 at 180") << 1.0 << 180.0 << Cx{-0.9999987317275395, 0.0015926529164868282};
+  QTest::newRow("3 at 45") << 3.0 << 45.0 << Cx{2.1221648075015995, 2.1204755433160978};
+  QTest::newRow("0.5 at 300") << 0.5 << 300.0 << Cx{0.24884972188184462, -0.4336747812812368};
+}
+
 void TestCorrection2::runVectorUsesThreePointFourteen() {
-  const Cx v = RunVector(2.0, 90.0);
-  QVERIFY(std::fabs(v.re - 2.0 * std::cos(1.57)) < 1e-15);
-  QVERIFY(std::fabs(v.im - 2.0 * std::sin(1.57)) < 1e-15);
+  QFETCH(double, amplitude);
+  QFETCH(double, phase);
+  QFETCH(Cx, expected);
+  const Cx v = RunVector(amplitude, phase);
+  QVERIFY2(std::fabs(v.re - expected.re) < 1e-15, qPrintable(QString::number(v.re, 'g', 17)));
+  QVERIFY2(std::fabs(v.im - expected.im) < 1e-15, qPrintable(QString::number(v.im, 'g', 17)));
 }
 
 // Whatever the coupling, the corrections must cancel the reference vibration on both channels.
+// The percentages are |Y| and |X| of a solve by elimination in Python, to the nearest whole.
 void TestCorrection2::solutionCancelsBothChannels_data() {
   QTest::addColumn<TwoPlaneInput>("in");
+  QTest::addColumn<double>("p1");
+  QTest::addColumn<double>("p2");
   TwoPlaneInput a;
   a.R = {1, 0.5, 0.2, -0.1, 0.3, 0.2, 0.8, -0.4};
   a.v.A0 = {0.5, 0.3};
   a.v.B0 = {-0.2, 0.7};
-  QTest::newRow("mild coupling") << a;
+  QTest::newRow("mild coupling: 79.52 % and 97.85 %") << a << 80.0 << 98.0;
   TwoPlaneInput b;
   b.R = {-0.6, 0.9, 1.1, 0.4, 0.7, -0.7, -0.3, 1.2};
   b.v.A0 = {-2.0, 1.0};
   b.v.B0 = {0.4, -3.1};
-  QTest::newRow("strong coupling") << b;
+  QTest::newRow("strong coupling: 65.27 % and 273.03 %") << b << 65.0 << 273.0;
 }
 
 void TestCorrection2::solutionCancelsBothChannels() {
   QFETCH(TwoPlaneInput, in);
+  QFETCH(double, p1);
+  QFETCH(double, p2);
   const TwoPlaneResult r = SolveTwoPlane(in);
   QVERIFY(r.ok);
   const Cx alpha{in.R[0], in.R[1]}, beta{in.R[2], in.R[3]};
@@ -176,7 +208,8 @@ void TestCorrection2::solutionCancelsBothChannels() {
   const Cx ch2 = in.v.B0 + beta * r.Y + delta * r.X;
   QVERIFY(Norm2(ch1) < 1e-20);
   QVERIFY(Norm2(ch2) < 1e-20);
-  QCOMPARE(r.PercentP1, std::nearbyint(100 * std::sqrt(Norm2(r.Y))));
+  QCOMPARE(r.PercentP1, p1);
+  QCOMPARE(r.PercentP2, p2);
 }
 
 void TestCorrection2::coefficientsDerivedOnlyWhenAllSmall_data() {

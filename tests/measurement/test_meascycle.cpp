@@ -20,14 +20,6 @@ using vintor::test::SynthSpec;
 
 namespace {
 
-class FakeClock : public Clock {
- public:
-  QDateTime now{QDate(2024, 5, 6), QTime(12, 34, 56)};
-  qint64 ms = 1000;
-  QDateTime Now() const override { return now; }
-  qint64 MonotonicMs() const override { return ms; }
-};
-
 // A rotor in mm/s: the scripted module turns it into codes at the gain code of the moment.
 struct Rotor {
   double period = 500.0;  // frames per revolution; <= 0: tachometer disconnected
@@ -78,7 +70,7 @@ class TestMeasCycle : public QObject {
 
   QTemporaryDir dir_;
   test::RecordingObserver observer_;
-  FakeClock clock_;
+  test::FixedClock clock_{QDateTime(QDate(2024, 5, 6), QTime(12, 34, 56))};
   std::deque<std::pair<Rotor, int>> script_;
   int acquisitions_ = 0;
 };

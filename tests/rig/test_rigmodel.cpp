@@ -74,6 +74,7 @@ class TestRigModel : public QObject {
   QTemporaryDir dir_;
   SimAdcLibrary sim_;
   test::RecordingObserver observer_;
+  test::FixedClock clock_;  // the recordings' closing pauses take no time
 };
 
 void TestRigModel::init() {
@@ -85,6 +86,7 @@ void TestRigModel::init() {
   Meas().AdcRate = 100.0;
   Settings().Kpr1 = Settings().Kpr2 = 20.0;
   SetObserver(&observer_);
+  Svc().clock = &clock_;
   SetAdcLibrary(&sim_);
   BindCycleAcquisition([] { AdcAcquire(); });
 }
@@ -93,6 +95,7 @@ void TestRigModel::cleanup() {
   BindCycleAcquisition(nullptr);
   SetAdcLibrary(nullptr);
   SetObserver(nullptr);
+  ResetServices();
 }
 
 QByteArray TestRigModel::Record(const SimConfig& config) {

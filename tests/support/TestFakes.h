@@ -3,7 +3,12 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -79,14 +84,74 @@ class RecordingShell : public Shell {
   }
 };
 
-// A clock that stands still at `now`. Install with Svc().clock = &clock.
+// A clock that stands still at `now` (and `ms`): the program's pauses take no time and are
+// recorded; waits for another thread run in real time. Install with Svc().clock = &clock.
 class FixedClock final : public Clock {
  public:
   FixedClock() = default;
   explicit FixedClock(const QDateTime& at) : now(at) {}
   QDateTime now{QDate(2026, 1, 8), QTime(14, 3, 5)};
+  qint64 ms = 0;
   QDateTime Now() const override { return now; }
-  qint64 MonotonicMs() const override { return 0; }
+  qint64 MonotonicMs() const override { return ms; }
+  void Sleep(qint64 pause) override;
+  bool WaitFor(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, qint64 limit,
+               const std::function<bool()>& ready) override;
+  std::vector<qint64> Sleeps() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<qint64> sleeps_;
+};
+
+// A clock whose time moves only when it is told: by Advance, by a pause (at once, however long
+// it is), or by a wait that `stalled` says nothing will end any more (it then times out at
+// once). Until then a wait lets the other threads run in real time. Every pause and wait is
+// recorded. Set `stalled` before the threads that use the clock start.
+class ManualClock final : public Clock {
+ public:
+  std::function<bool()> stalled;
+  QDateTime Now() const override;
+  qint64 MonotonicMs() const override { return ms_.load(); }
+  void Sleep(qint64 ms) override;
+  bool WaitFor(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, qint64 ms,
+               const std::function<bool()>& ready) override;
+  void Advance(qint64 ms) { ms_ += ms; }
+
+  std::vector<qint64> Sleeps() const;
+  std::vector<qint64> Waits() const;     // every wait's limit, in the order asked
+  std::vector<qint64> TimedOut() const;  // the limits of the waits that ran out
+
+ private:
+  std::atomic<qint64> ms_{0};
+  mutable std::mutex mutex_;
+  std::vector<qint64> sleeps_, waits_, timedOut_;
+};
+
+// The system's file calls with a fault chosen by the test: the n-th write or sync fails (counted
+// from 1 over every file while installed, or over one file's writes), or every close or rename
+// does. Writes are cut into
+// pieces of at most `piece` bytes, so that one file takes several writes and a test can fail
+// the first, one in the middle or the last. Install with Svc().files = &files. The acquisition
+// thread writes through it too: the counters are atomic.
+class FailingFileWrites final : public FileWrites {
+ public:
+  std::atomic<int> failWrite{0};  // 0: no write fails
+  std::atomic<int> failSync{0};   // 0: no sync fails
+  std::atomic<bool> failClose{false};
+  std::atomic<bool> failRename{false};
+  std::atomic<size_t> piece{64};
+  // When set, only writes and closes of the file of this name (or of its temporary file beside
+  // it) are cut, counted and failed; others pass untouched. Set it before installing.
+  QString onlyName;
+  int error = ENOSPC;
+  std::atomic<int> writes{0};  // writes asked for, the failed one included
+  std::atomic<int> syncs{0};
+
+  ssize_t Write(int fd, const void* data, size_t bytes) override;
+  int Sync(int fd) override;
+  int Close(int fd) override;
+  int Rename(const char* from, const char* to) override;
 };
 
 }  // namespace vintor::test

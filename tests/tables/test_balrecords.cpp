@@ -51,6 +51,8 @@ class TestBalRecords : public QObject {
   void addToArchive();
   void browseArchive();
   void tableFailureWarns();
+  void spoiltTableRefused_data();
+  void spoiltTableRefused();
   void reportFixtures_data();
   void reportFixtures();
   void reportDate_data();
@@ -354,6 +356,52 @@ void TestBalRecords::tableFailureWarns() {
 
   // The coefficient table of the other mode is unaffected.
   QCOMPARE(SaveCoefficients(Planes::One), std::optional<int>(1));
+}
+
+void TestBalRecords::spoiltTableRefused_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<QString>("problem");  // empty: the action goes through
+  const QString damaged = "damaged or is not a table file (the integrity check found:";
+  const QStringList actions{"archive", "browse"};
+  for (const QString& action : actions) {
+    for (const char* kind : {"bad free list", "changed reserved bytes", "flipped bits"})
+      QTest::addRow("%s, %s", kind, qPrintable(action)) << kind << action << damaged;
+    for (const char* kind : {"table renamed", "table dropped"})
+      QTest::addRow("%s, %s", kind, qPrintable(action))
+          << kind << action << "it holds no table ArchTable1; the file was left as it is";
+    QTest::addRow("other order, no key, %s", qPrintable(action))
+        << "other order, no key" << action << "the table has no key Thr";
+    QTest::addRow("zero length, %s", qPrintable(action)) << "zero length" << action << QString();
+  }
+}
+
+// The program's own paths: "F9 - Archive" and opening the archive window warn once, naming the
+// file and the problem, and leave the file as it was; an empty file gets the table.
+void TestBalRecords::spoiltTableRefused() {
+  QFETCH(QString, kind);
+  QFETCH(QString, action);
+  QFETCH(QString, problem);
+  const QString path = dir_->filePath("ArchTable1.db");
+  QTemporaryDir scratch;
+  const QByteArray bytes = SpoiltArchive(kind, scratch.path());
+  QVERIFY(WriteBytes(path, bytes));
+  const bool done = action == "archive" ? AddToArchive(Planes::One).has_value()
+                                        : OpenArchiveForBrowsing(Planes::One);
+  CloseProgramTables();
+  QCOMPARE(done, problem.isEmpty());
+  if (problem.isEmpty()) {
+    QVERIFY(dialogs_.warnings.isEmpty());
+    QCOMPARE(QueryOne(path, "SELECT COUNT(*) FROM ArchTable1").toInt(),
+             action == "archive" ? 1 : 0);
+    return;
+  }
+  QCOMPARE(dialogs_.warnings.size(), 1);
+  QVERIFY2(dialogs_.warnings[0].contains(QDir::toNativeSeparators(path)) &&
+               dialogs_.warnings[0].contains(problem),
+           qPrintable(dialogs_.warnings[0]));
+  QCOMPARE(ReadBytes(path), bytes);
+  QVERIFY(!QFile::exists(path + "-journal"));
 }
 
 // ---- Report --------------------------------------------------------------------------------

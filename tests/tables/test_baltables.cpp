@@ -23,8 +23,11 @@ Q_DECLARE_METATYPE(vintor::TableKind)
 class TestBalTables : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase();
+  void cleanupTestCase();
   void init();
   void cleanup();
+  void busyTimeoutIsASetting();
   void createsEachTable_data();
   void createsEachTable();
   void roundTrip();
@@ -34,6 +37,7 @@ class TestBalTables : public QObject {
   void postIsOnDisk();
   void refusesBadFile_data();
   void refusesBadFile();
+  void readAccessNeverWrites();
   void readOnlyFile();
   void lockedByAnotherWriter();
   void survivesKillAfterPost();
@@ -47,6 +51,7 @@ class TestBalTables : public QObject {
  private:
   QString Path(TableKind kind) const { return dir_->filePath(ShapeOf(kind).fileName); }
   std::unique_ptr<QTemporaryDir> dir_;
+  int programBusyMs_ = 0;
 };
 
 namespace {
@@ -78,6 +83,16 @@ QStringList Columns(const QString& path, const QString& table) {
 
 }  // namespace
 
+// A lock held elsewhere is given up on soon here; the program waits longer.
+constexpr int kTestBusyMs = 100;
+
+void TestBalTables::initTestCase() {
+  programBusyMs_ = BusyTimeoutMs();
+  SetBusyTimeoutMs(kTestBusyMs);
+}
+
+void TestBalTables::cleanupTestCase() { SetBusyTimeoutMs(programBusyMs_); }
+
 void TestBalTables::init() {
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
@@ -87,6 +102,21 @@ void TestBalTables::init() {
 void TestBalTables::cleanup() {
   SetDecimalSeparatorOverride(QChar());
   dir_.reset();
+}
+
+// The program gives another writer two seconds; each table takes the setting in force when it
+// is opened, as SQLite itself reports it.
+void TestBalTables::busyTimeoutIsASetting() {
+  QCOMPARE(programBusyMs_, 2000);
+  for (const int ms : {2000, 35}) {
+    SetBusyTimeoutMs(ms);
+    BalTable table(TableKind::Arch2);
+    QVERIFY2(table.Open(dir_->path()), qPrintable(table.ErrorText()));
+    QSqlQuery q(table.Database());
+    QVERIFY(q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next());
+    QCOMPARE(q.value(0).toInt(), ms);
+  }
+  SetBusyTimeoutMs(kTestBusyMs);
 }
 
 void TestBalTables::createsEachTable_data() {
@@ -275,6 +305,17 @@ void TestBalTables::refusesBadFile_data() {
                "INSERT INTO KftTable2 (Name, R11) VALUES ('kept', 1.5)"});
   QTest::newRow("older shape") << ReadBytes(old)
                                << QStringList{"older shape", "R41, R42", "left as it is"};
+
+  const QString keyless = tmp.filePath("keyless.db");
+  RunSql(keyless, {"CREATE TABLE KftTable2 (Name TEXT, L1 REAL, M1 REAL, D1 REAL, M2 REAL, "
+                   "D2 REAL, R11 REAL, R12 REAL, R21 REAL, R22 REAL, R31 REAL, R32 REAL, "
+                   "R41 REAL, R42 REAL, Thr REAL)",
+                   "INSERT INTO KftTable2 (Name, R11) VALUES ('kept', 1.5)"});
+  QTest::newRow("no key") << ReadBytes(keyless) << QStringList{"has no key Thr", "left as it is"};
+  const QString other = tmp.filePath("other.db");
+  RunSql(other, {"CREATE TABLE Rotors (Name TEXT)", "INSERT INTO Rotors VALUES ('kept')"});
+  QTest::newRow("another table") << ReadBytes(other)
+                                 << QStringList{"holds no table KftTable2", "left as it is"};
 }
 
 void TestBalTables::refusesBadFile() {
@@ -293,6 +334,40 @@ void TestBalTables::refusesBadFile() {
   // Nothing overwritten, nothing added beside it.
   QCOMPARE(ReadBytes(path), bytes);
   QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"KftTable2.db"});
+}
+
+// Opened for reading, a table file is never written: a missing or empty one reads as an empty
+// table and stays as it was, and SQLite itself refuses a write on the connection.
+void TestBalTables::readAccessNeverWrites() {
+  const QString path = Path(TableKind::Kft1);
+  for (bool empty : {false, true}) {
+    if (empty) QVERIFY(WriteBytes(path, QByteArray()));
+    BalTable table(TableKind::Kft1);
+    QVERIFY2(table.Open(dir_->path(), TableAccess::Read), qPrintable(table.ErrorText()));
+    QCOMPARE(table.Count(), std::optional<int>(0));
+    QCOMPARE(table.List()->size(), size_t(0));
+    QVERIFY(!table.Insert(TableRecord(TableKind::Kft1)));
+    QVERIFY2(table.ErrorText().contains("opened for reading only"), qPrintable(table.ErrorText()));
+    table.Close();
+    QCOMPARE(QFile::exists(path), empty);
+    if (empty) QCOMPARE(ReadBytes(path), QByteArray());
+  }
+  {
+    BalTable writer(TableKind::Kft1);
+    QVERIFY(writer.Open(dir_->path()));
+    QCOMPARE(writer.Insert(TableRecord(TableKind::Kft1)), std::optional<int>(1));
+  }
+  const QByteArray bytes = ReadBytes(path);
+  BalTable table(TableKind::Kft1);
+  QVERIFY(table.Open(dir_->path(), TableAccess::Read));
+  QCOMPARE(table.Count(), std::optional<int>(1));
+  QSqlQuery q(table.Database());
+  QVERIFY(!q.exec("DELETE FROM KftTable1"));
+  QVERIFY2(q.lastError().text().contains("readonly"), qPrintable(q.lastError().text()));
+  q.finish();
+  QVERIFY(!table.Remove(1));
+  table.Close();
+  QCOMPARE(ReadBytes(path), bytes);
 }
 
 // Write permission off: browsing works, every write is refused with the reason.

@@ -13,6 +13,7 @@
 
 using namespace vintor;
 using namespace tabletest;
+using vintor::test::Snapshot;
 
 class TestTablesCli : public QObject {
   Q_OBJECT
@@ -27,6 +28,8 @@ class TestTablesCli : public QObject {
   void badArguments();
   void unusableTable_data();
   void unusableTable();
+  void checkedBeforeUse_data();
+  void checkedBeforeUse();
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
@@ -77,11 +80,11 @@ void TestTablesCli::coeffsAddAndList() {
   QVERIFY(lines[1].startsWith("{\"record\":2,\"Thr\":2,\"Name\":null,"));
   QVERIFY(lines[2].isEmpty());
 
-  // The other mode's table is its own file.
+  // The other mode's table is its own file, not there yet: empty, and a listing makes none.
   r = RunCli({"coeffs", "list", "--mode", "1"}, dir_->path());
   QCOMPARE(r.exitCode, 0);
   QVERIFY(r.out.isEmpty());
-  QVERIFY(QFile::exists(dir_->filePath("KftTable1.db")));
+  QVERIFY(!QFile::exists(dir_->filePath("KftTable1.db")));
 }
 
 // Measured values as "F9 - Archive" stores them; the tolerances as typed.
@@ -185,6 +188,10 @@ void TestTablesCli::badArguments_data() {
   QTest::newRow("words on list") << QStringList{"archive", "list", "--mode", "1", "VO1=1"};
   QTest::newRow("no such dir") << QStringList{"archive", "list",  "--mode",
                                               "1",       "--dir", "/nonexistent/dir"};
+  QTest::newRow("busy timeout not a number")
+      << QStringList{"coeffs", "list", "--mode", "1", "--busy-timeout", "2s"};
+  QTest::newRow("negative busy timeout")
+      << QStringList{"coeffs", "list", "--mode", "1", "--busy-timeout", "-1"};
 }
 
 // Wrong words are refused before any file is touched.
@@ -232,7 +239,9 @@ void TestTablesCli::unusableTable() {
     locker = std::make_unique<Locker>(TABLE_WRITER, dir_->path(), "KftTable1.db");
     QVERIFY(locker->Locked());
   }
-  const Run r = RunCli({"coeffs", "add", "--mode", "1", "R11=1"}, dir_->path());
+  // A short wait for the lock keeps the test quick; the message is the same.
+  const Run r =
+      RunCli({"coeffs", "add", "--mode", "1", "R11=1", "--busy-timeout", "100"}, dir_->path());
   QCOMPARE(r.exitCode, 1);
   QVERIFY(r.out.isEmpty());
   QVERIFY2(r.err.contains(QDir::toNativeSeparators(path)) && r.err.contains(problem),
@@ -245,6 +254,74 @@ void TestTablesCli::unusableTable() {
     QCOMPARE(list.exitCode, 0);
     QVERIFY(list.out.contains("\"Name\":\"kept\""));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+}
+
+void TestTablesCli::checkedBeforeUse_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("verb");
+  QTest::addColumn<int>("exitCode");
+  QTest::addColumn<QString>("expected");  // on stdout when it succeeds, else on stderr
+  const QString damaged = "damaged or is not a table file (the integrity check found:";
+  const QStringList verbs{"list", "add", "report"};
+  for (const char* kind : {"bad free list", "changed reserved bytes", "flipped bits"})
+    for (const QString& verb : verbs)
+      QTest::addRow("%s, %s", kind, qPrintable(verb)) << kind << verb << 1 << damaged;
+  for (const char* kind : {"table renamed", "table dropped"})
+    for (const QString& verb : verbs)
+      QTest::addRow("%s, %s", kind, qPrintable(verb))
+          << kind << verb << 1 << "it holds no table ArchTable1; the file was left as it is";
+  for (const QString& verb : verbs)
+    QTest::addRow("other order, no key, %s", qPrintable(verb))
+        << "other order, no key" << verb << 1 << "the table has no key Thr";
+  for (const char* kind : {"zero length", "missing"}) {
+    QTest::addRow("%s, list", kind) << kind << "list" << 0 << "";
+    QTest::addRow("%s, report", kind) << kind << "report" << 1 << "there is no record 1";
+    QTest::addRow("%s, add", kind) << kind << "add" << 0 << "{\"record\":1}";
+  }
+  QTest::newRow("good, list") << "good"
+                              << "list" << 0 << "{\"record\":1,\"NAME\":\"Fan 1\"";
+  QTest::newRow("good, report") << "good"
+                                << "report" << 0 << "{\"output\":";
+  QTest::newRow("good, add") << "good"
+                             << "add" << 0 << "{\"record\":3}";
+}
+
+// A table file is checked before it is used: a damaged one, one without the table or without
+// its key is refused by every action, naming the file and the problem, and stays as it was.
+// Only an add makes a table, and only in a new or empty file; list and report never write.
+void TestTablesCli::checkedBeforeUse() {
+  QFETCH(QString, kind);
+  QFETCH(QString, verb);
+  QFETCH(int, exitCode);
+  QFETCH(QString, expected);
+  const QString path = dir_->filePath("ArchTable1.db");
+  QTemporaryDir scratch;
+  if (kind != "missing") QVERIFY(WriteBytes(path, SpoiltArchive(kind, scratch.path())));
+  const auto before = Snapshot(dir_->path());
+  QStringList args{"archive", verb, "--mode", "1"};
+  if (verb == "add") args << "Name=Fan 3";
+  if (verb == "report")
+    args << "--record"
+         << "1";
+  const Run r = RunCli(args, dir_->path());
+  QCOMPARE(r.exitCode, exitCode);
+  if (exitCode == 0) {
+    QVERIFY2(r.out.startsWith(expected.toUtf8()), r.out.constData());
+  } else {
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.contains(QDir::toNativeSeparators(path)) && r.err.contains(expected),
+             qPrintable(r.err));
+  }
+  if (verb == "add" && exitCode == 0) {
+    const Run list = RunCli({"archive", "list", "--mode", "1"}, dir_->path());
+    QVERIFY2(
+        list.out.contains("{\"record\":" + expected.mid(10, 1).toUtf8() + ",\"NAME\":\"Fan 3\""),
+        list.out.constData());
+  } else if (verb == "report" && exitCode == 0) {
+    QVERIFY(ReadBytes(dir_->filePath("Protokol.txt")).contains("\"Fan 1 \""));
+  } else {
+    QCOMPARE(Snapshot(dir_->path()), before);
   }
 }
 

@@ -26,6 +26,7 @@
 #include "balancing/UnitKft2.h"
 #include "balancing/UnitKft2L.h"
 #include "balancing/core/BalReport.h"
+#include "balancing/core/BalTables.h"
 #include "balancing/core/BalancingAids.h"
 #include "balancing/core/BalancingState.h"
 #include "measurement/MeasState.h"
@@ -129,6 +130,8 @@ QString Canonical(const QString& path) { return QFileInfo(path).canonicalFilePat
 class TestTablesWin : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase();
+  void cleanupTestCase();
   void init();
   void cleanup();
   void captionsAndTitles();
@@ -153,11 +156,20 @@ class TestTablesWin : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
+  int programBusyMs_ = 0;
   AnsweringDialogs dialogs_;
   test::FixedClock clock_{QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0))};
   test::RecordingShell shell_;
   QString cwd_;
 };
+
+void TestTablesWin::initTestCase() {
+  // A lock held elsewhere is given up on soon; the message is the same as after 2 s.
+  programBusyMs_ = BusyTimeoutMs();
+  SetBusyTimeoutMs(100);
+}
+
+void TestTablesWin::cleanupTestCase() { SetBusyTimeoutMs(programBusyMs_); }
 
 void TestTablesWin::init() {
   dir_ = std::make_unique<QTemporaryDir>();

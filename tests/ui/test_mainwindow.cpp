@@ -1,3 +1,6 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -26,12 +29,15 @@ class TestMainWindow : public QObject {
   void cleanup();
   void firstShowSetsPathsAndLoadsSettings();
   void badConfigWarnsAndOpensSettings();
+  void configThatIsNoFileIsSaidAndSkipped();
   void functionKeys_data();
   void functionKeys();
   void disabledButtonIgnoresItsKey();
   void f10Closes();
   void saveWritesFileButValuesInUseStay();
   void saveFailureWarnsAndStillReturns();
+  void saveFailureKeepsOldFile_data();
+  void saveFailureKeepsOldFile();
   void displayChoiceKeptInItsOwnFile();
   void numericFieldsFilterKeys_data();
   void numericFieldsFilterKeys();
@@ -104,6 +110,19 @@ void TestMainWindow::badConfigWarnsAndOpensSettings() {
   QCOMPARE(Settings().Kpr1, 20.0);
   QCOMPARE(Settings().Kpr2, 0.0);
   QCOMPARE(form_->EditKPR2->text(), QString("abc"));
+}
+
+// A FIFO at Kavero.cfg: the start neither waits for a writer nor loads anything, and says why.
+void TestMainWindow::configThatIsNoFileIsSaidAndSkipped() {
+  const QString path = dir_->filePath("Kavero.cfg");
+  QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  ShowIn();
+  QTRY_COMPARE(dialogs_.errors.size(), 1);
+  QCOMPARE(dialogs_.errors[0],
+           "Cannot read " + path + ": " + path + " is a FIFO, not a regular file");
+  QVERIFY(dialogs_.warnings.isEmpty());
+  QCOMPARE(Settings().Kpr1, 0.0);
+  QCOMPARE(form_->EditKPR1->text(), QString("20,1"));
 }
 
 void TestMainWindow::functionKeys_data() {
@@ -182,6 +201,58 @@ void TestMainWindow::saveFailureWarnsAndStillReturns() {
   form_->PageControl1->setCurrentIndex(2);
   QTest::mouseClick(form_->Button10, Qt::LeftButton);
   QCOMPARE(dialogs_.warnings, QStringList{"Wrong sensitivity value!!!"});
+  QCOMPARE(form_->PageControl1->currentIndex(), 0);
+}
+
+void TestMainWindow::saveFailureKeepsOldFile_data() {
+  QTest::addColumn<QString>("failure");
+  QTest::addColumn<int>("error");
+  QTest::newRow("file-size limit") << "limit" << int(EFBIG);
+  QTest::newRow("disk full at the last write") << "disk full" << int(ENOSPC);
+  QTest::newRow("folder at the file's path") << "folder" << 0;
+}
+
+// Failures that hold for root too: the settings file in use stays as it was, whole, and the
+// operator is told why besides the warning.
+void TestMainWindow::saveFailureKeepsOldFile() {
+  QFETCH(QString, failure);
+  QFETCH(int, error);
+  const QByteArray old = "20\r\n20\r\n0\r\n0\r\n80\r\n";
+  ShowIn(old);
+  const QString path = dir_->filePath("Kavero.cfg");
+  if (failure == "folder") {
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir(dir_->path()).mkdir("Kavero.cfg"));
+  }
+  form_->PageControl1->setCurrentIndex(2);
+  form_->EditKPR1->setText(QString(1000, '2'));  // more than the limit lets through
+  test::FailingFileWrites files;
+  files.failWrite = 4;  // 1016 bytes in writes of 255: the fourth is the last
+  files.piece = 255;
+  if (failure == "disk full") Svc().files = &files;
+  struct rlimit saved {};
+  QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  if (failure == "limit") {
+    struct rlimit limit = saved;
+    limit.rlim_cur = 512;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  QTest::mouseClick(form_->Button10, Qt::LeftButton);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  QCOMPARE(dialogs_.warnings, QStringList{"Wrong sensitivity value!!!"});
+  QCOMPARE(dialogs_.errors.size(), 1);
+  QVERIFY2(dialogs_.errors[0].startsWith("Cannot write " + path), qPrintable(dialogs_.errors[0]));
+  if (error != 0) {
+    QVERIFY(dialogs_.errors[0].endsWith(QString::fromLocal8Bit(strerror(error))));
+    QCOMPARE(test::ReadBytes(path), old);
+  } else {
+    QVERIFY(QFileInfo(path).isDir());
+  }
+  QCOMPARE(QDir(dir_->path())
+               .entryList({"Kavero.cfg*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+           QStringList{"Kavero.cfg"});
   QCOMPARE(form_->PageControl1->currentIndex(), 0);
 }
 
