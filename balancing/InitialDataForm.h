@@ -39,6 +39,10 @@ class InitialDataForm : public KitDialog {
   QLineEdit* EditD2;     // two-plane only (null in single-plane)
   QPushButton* Button2;  // "F9 - Continue"
   QPushButton* Button1;  // "F10 - Exit"
+  // Beside the specified buttons: the same rotor balanced over several speeds.
+  QPushButton* ButtonMultiSpeed;  // "F11 - Multi-speed"
+  // Opens the multi-speed window with this window's entries. Unset: nothing happens.
+  std::function<void()> openMultiSpeed;
   // Room beside the fields for balancing aids; empty and hidden until something is put there.
   QGridLayout* FieldGrid;  // rows: balancing, trial mass, coordinate system, radii; column 2 free
   QWidget* AidArea;

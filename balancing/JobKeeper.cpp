@@ -131,7 +131,7 @@ void JobKeeper::Resume(const JobJournal& j) {
   AidEntries::Hub().Changed();
   // The run window's diagrams draw the correction held; the correction window's draw the runs.
   correction_.Restore(j.correction);
-  runs_.Restore(j.window, j.runs);
+  runs_.Restore(j.window, j.runs, j.followUp);
   correction_.RefreshAids();
   restoring_ = false;
   // What may come up modally waits until the windows have come up as they were.
@@ -139,13 +139,12 @@ void JobKeeper::Resume(const JobJournal& j) {
 }
 
 void JobKeeper::CarryOn(const JobJournal& j) {
-  if (!runs_.isVisible()) return;  // closed meanwhile
-  if (j.followUp.pending) {
-    runs_.ResumeFollowUps(j.followUp);
-  } else if (j.NextStep() == kRunC && j.window.correctionInJob && j.correction.valid) {
-    // The masses to fit, as the operator last saw them.
+  const bool shown = runs_.isVisible();  // not closed meanwhile
+  runs_.ResumeFollowUps();
+  // The masses to fit, as the operator last saw them.
+  if (shown && !j.followUp.pending && j.NextStep() == kRunC && j.window.correctionInJob &&
+      j.correction.valid)
     runs_.ShowRestoredCorrection();
-  }
   if (onResumed) onResumed();
 }
 

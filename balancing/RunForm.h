@@ -108,10 +108,11 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   const std::vector<JournalRun>& JobRuns() const { return jobRuns_; }
   const JournalFollowUp& FollowUp() const { return followUp_; }
   // A job taken up again, after the window was shown: everything as it was kept, the charts
-  // from the archived recording of the last run.
-  void Restore(const JournalRunWindow& window, const std::vector<JournalRun>& runs);
-  // Carries on the follow-up actions of a run that was recorded but not done with.
-  void ResumeFollowUps(const JournalFollowUp& followUp);
+  // from the archived recording of the last run. F8 and F9 wait for ResumeFollowUps, which
+  // carries on the follow-up actions of a run that was recorded but not done with.
+  void Restore(const JournalRunWindow& window, const std::vector<JournalRun>& runs,
+               const JournalFollowUp& followUp);
+  void ResumeFollowUps();
   // The correction window with what it holds, as after a run.
   void ShowRestoredCorrection();
 

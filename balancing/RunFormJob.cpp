@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <utility>
 
 #include "balancing/CorrectionForm.h"
 #include "balancing/RunForm.h"
@@ -37,8 +38,10 @@ JournalRunWindow RunForm::JournalWindow() const {
   return w;
 }
 
-void RunForm::Restore(const JournalRunWindow& w, const std::vector<JournalRun>& runs) {
+void RunForm::Restore(const JournalRunWindow& w, const std::vector<JournalRun>& runs,
+                      const JournalFollowUp& followUp) {
   seq_.Restore(w.sequence);
+  seq_.ResumeRun();
   Apply();
   for (int k = kRun0; k <= kRunC; ++k) {
     if (!seq_.HasStep(k)) continue;
@@ -56,7 +59,7 @@ void RunForm::Restore(const JournalRunWindow& w, const std::vector<JournalRun>& 
   history_.Restore(w.polarRun0, w.polarCheckRuns);
   correctionInJob_ = w.correctionInJob;
   jobRuns_ = runs;
-  followUp_ = JournalFollowUp{};
+  followUp_ = followUp;
   spectrumPending_ = false;
   lastRecording_ = w.lastRecording;
   ShowSpectrumOf(lastRecording_);
@@ -82,9 +85,13 @@ void RunForm::ShowSpectrumOf(const QString& archive) {
   }
 }
 
-void RunForm::ResumeFollowUps(const JournalFollowUp& f) {
-  if (!f.pending) return;
-  seq_.ResumeRun();
+void RunForm::ResumeFollowUps() {
+  const JournalFollowUp f = std::exchange(followUp_, JournalFollowUp{});
+  if (!f.pending || !isVisible()) {
+    seq_.EndRun();
+    Apply();
+    return;
+  }
   lastRunMeasured_ = f.measured;
   FollowUps(f.step, f.measured, f.success, f.before, static_cast<size_t>(f.next),
             f.correctionShown);

@@ -19,6 +19,7 @@ const QColor kRun0(31, 78, 156);
 const QColor kRun1(192, 57, 43);
 const QColor kRun2(30, 132, 73);
 const QColor kRunC(125, 60, 152);
+const QColor kPredicted(120, 120, 120);
 const QColor kPlane1(211, 84, 0);
 const QColor kPlane2(17, 122, 139);
 const QColor kGrid(200, 200, 200);
@@ -31,6 +32,8 @@ QColor ColourOf(const PolarItem& it) {
       if (it.label.startsWith(QLatin1String("Run#0"))) return kRun0;
       if (it.label.startsWith(QLatin1String("Run#1"))) return kRun1;
       if (it.label.startsWith(QLatin1String("Run#2"))) return kRun2;
+      // What a correction is predicted to leave, beside the check run that measures it.
+      if (it.label.startsWith(QLatin1String("Pred"))) return kPredicted;
       return kRunC;
     case PolarKind::Correction:
       return it.label == QLatin1String("M2") ? kPlane2 : kPlane1;

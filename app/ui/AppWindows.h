@@ -6,6 +6,8 @@
 #include "analysis/UnitIzm2.h"
 #include "app/ui/Unit0.h"
 #include "balancing/JobKeeper.h"
+#include "balancing/MsRotorTableForm.h"
+#include "balancing/MultiSpeedForm.h"
 #include "balancing/UnitArch1.h"
 #include "balancing/UnitArch2.h"
 #include "balancing/UnitB10.h"
@@ -47,6 +49,8 @@ class AppWindows {
   FormKft2& Kft2() { return *formKft2_; }
   FormKft2L& Kft2L() { return *formKft2L_; }
   FormArch2& Arch2() { return *formArch2_; }
+  MultiSpeedForm& MultiSpeed() { return *formBMS_; }
+  MsRotorTableForm& MultiSpeedRotors() { return *formKftMS_; }
   FormRig* Rig() { return formRig_.get(); }  // null with a real module
   FormIzm2& Izm2() { return *formIzm2_; }
   FormCoast& Coast() { return *formCoast_; }
@@ -75,6 +79,9 @@ class AppWindows {
   std::unique_ptr<FormAbout> formAbout_;
   std::unique_ptr<FormIzm2> formIzm2_;
   std::unique_ptr<FormCoast> formCoast_;  // beside the program's own windows
+  // Beyond the specified windows: balancing over several speeds and its rotor table.
+  std::unique_ptr<MultiSpeedForm> formBMS_;
+  std::unique_ptr<MsRotorTableForm> formKftMS_;
   std::unique_ptr<MainLogView> logView_;
   std::unique_ptr<JobKeeper> keeper1_, keeper2_;
   WindowObserver observer_;

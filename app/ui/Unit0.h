@@ -30,6 +30,7 @@ class Form0 : public QWidget {
     std::function<void(bool twoPlane)> balancing;
     std::function<void()> charts;
     std::function<void()> coastDown;  // "Run-up / coast-down"
+    std::function<void(bool twoPlane)> multiSpeed;
   };
 
   explicit Form0(QWidget* parent = nullptr);
@@ -44,6 +45,7 @@ class Form0 : public QWidget {
   QPushButton* Button7;
   QPushButton* Button8;
   QPushButton* ButtonCoast1;  // Run-up / coast-down, beside the function keys' buttons
+  QPushButton* Button15;      // "F11 - Multi-speed", beside the tab's specified buttons
   // Two-plane tab.
   QLabel* Image2;
   QPushButton* Button14;
@@ -52,6 +54,7 @@ class Form0 : public QWidget {
   QPushButton* Button2;
   QPushButton* Button4;
   QPushButton* ButtonCoast2;
+  QPushButton* Button16;  // "F11 - Multi-speed"
   // Settings tab.
   QGroupBox* GroupBox1;
   QGroupBox* GroupBox2;

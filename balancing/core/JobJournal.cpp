@@ -6,6 +6,7 @@
 #include <QJsonArray>
 
 #include "measurement/MeasState.h"
+#include "platform/FileGuard.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
@@ -120,19 +121,18 @@ QString JournalPath(const QString& workDir, BalancingMode mode) {
 }
 
 JournalRead ReadJournal(const QString& path) {
-  QFile file(path);
-  if (!file.exists()) {
-    JournalRead r;
+  JournalRead r;
+  if (!QFileInfo::exists(path)) {
     r.problem = JournalProblem::Missing;
     return r;
   }
-  if (!file.open(QIODevice::ReadOnly)) {
-    JournalRead r;
+  // A FIFO under the journal's name would hold F7 until something wrote to it.
+  QByteArray bytes;
+  if (!ReadRegularFile(path, &bytes, &r.detail)) {
     r.problem = JournalProblem::Damaged;
-    r.detail = file.errorString();
     return r;
   }
-  return ParseJournal(file.readAll());
+  return ParseJournal(bytes);
 }
 
 bool WriteJournal(const QString& path, const JobJournal& journal, QString* error) {

@@ -106,6 +106,29 @@ QString CorrectionLook(CorrectionForm& c) {
              .arg(c.Button3->isEnabled());
 }
 
+// F9 and F8 pressed the moment the run window comes up, while a resumed job is still being put
+// back: neither may run or leave a step before the job stands where it stopped.
+class KeysOnShow : public QObject {
+ public:
+  explicit KeysOnShow(QWidget* w) : w_(w) { w_->installEventFilter(this); }
+  bool pressed = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::Show) return false;
+    w_->removeEventFilter(this);
+    QTimer::singleShot(0, w_, [this] {
+      QTest::keyClick(w_, Qt::Key_F9);
+      QTest::keyClick(w_, Qt::Key_F8);
+      pressed = true;
+    });
+    return false;
+  }
+
+ private:
+  QWidget* w_;
+};
+
 // Coefficients of a rotor like the rig's, stored as a record of the mode's table.
 void StoreRigRotor(bool two) {
   BalancingInput& in = BalInput();
@@ -312,11 +335,13 @@ void TestJobResume::resumeAtEachStep() {
   p_.dialogs.resumeAnswers = {true};
   bool resumed = false;
   p_.App().Keeper(two).onResumed = [&] { resumed = true; };
+  const KeysOnShow early(&p_.Runs(two));
   QString correctionAgain;
   if (!correction.isEmpty())
     p_.OnCorrection(two, [&](CorrectionForm& c) { correctionAgain = CorrectionLook(c); });
   p_.Job(two, [&] {
     QTRY_VERIFY(resumed);
+    QVERIFY(early.pressed);
     QCOMPARE(correctionAgain, correction);
     SameLook(Look(p_, two), before);
     if (QTest::currentTestFailed()) return;

@@ -2,6 +2,8 @@
 // JSON with CR LF, a journal that is damaged, cut short, of another version or holding a value
 // out of range is refused with the key that failed, and journals are moved aside under names
 // that never overwrite another.
+#include <sys/stat.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,6 +58,7 @@ class TestJournal : public QObject {
   void everyCutIsRefused();
   void movedAsideWithoutOverwriting();
   void missingAndReplaced();
+  void fifoRefusedAtOnce();
 };
 
 void TestJournal::roundTripKeepsEveryDigit_data() {
@@ -220,6 +223,18 @@ void TestJournal::missingAndReplaced() {
   QVERIFY(r.journal.finished);
   QCOMPARE(r.journal.window.log.last(), QString("one more line"));
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Job1.json"});
+}
+
+// Nothing writes to it: opening it to read would wait for ever.
+void TestJournal::fifoRefusedAtOnce() {
+  QTemporaryDir dir;
+  const QString path = JournalPath(dir.path(), BalancingMode::TwoPlane);
+  QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  const JournalRead r = ReadJournal(path);
+  QCOMPARE(r.problem, JournalProblem::Damaged);
+  QVERIFY2(r.detail.contains("FIFO"), qPrintable(r.detail));
+  QCOMPARE(MoveJournalAside(path, "unreadable_", QDateTime(QDate(2026, 1, 8), QTime(14, 3, 5))),
+           QString("Job2_unreadable_20260108_140305.json"));
 }
 
 QTEST_GUILESS_MAIN(TestJournal)
