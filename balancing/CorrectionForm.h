@@ -76,6 +76,7 @@ class CorrectionForm : public KitDialog {
   QLabel *LabelVerdict1, *LabelVerdict2;  // LabelVerdict2 two-plane only
   PolarPanel* Polar;
   QPushButton* ButtonVectorTools;  // "Vector tools"
+  QPushButton* ButtonPdfReport;    // "PDF report"
   QGroupBox* GroupBoxTolerance;    // "Permissible residual unbalance"
   QLineEdit* EditRotorMass;        // kg
   QComboBox* ComboGrade;           // "", "G 0.4" .. "G 40"
@@ -99,6 +100,8 @@ class CorrectionForm : public KitDialog {
   // Called after every computation, shown or not, and after every "Correction method" choice.
   std::function<void()> onComputed;
   std::function<void()> onMethodChosen;
+  // The job as its journal would keep it now, for "PDF report"; unset: the button does nothing.
+  std::function<JobJournal()> currentJob;
 
   // What a job journal keeps of the window, and the window as it was kept, without computing.
   JournalCorrection JournalState() const;
@@ -124,6 +127,8 @@ class CorrectionForm : public KitDialog {
   void Button1Click();
   void Button2Click();
   void Button3Click();
+  // "PDF report": the job's report into a file the operator names, then shown.
+  void ButtonPdfReportClick();
 
  protected:
   void FormShow() override;

@@ -32,6 +32,7 @@ JobKeeper::JobKeeper(InitialDataForm& initial, RunForm& runs, CorrectionForm& co
   correction_.onMethodChosen = [this] {
     if (runs_.isVisible()) Write();
   };
+  correction_.currentJob = [this] { return Capture(false); };
 }
 
 JobKeeper::~JobKeeper() {
@@ -39,6 +40,7 @@ JobKeeper::~JobKeeper() {
   runs_.onJobChanged = nullptr;
   correction_.onComputed = nullptr;
   correction_.onMethodChosen = nullptr;
+  correction_.currentJob = nullptr;
 }
 
 QString JobKeeper::Path() const { return JournalPath(Paths().WorkDir, mode_); }

@@ -1,22 +1,20 @@
 // job: the balancing job journals of a working directory ("Job1.json", "Job2.json"), for
 // scripts and support. show prints one mode's job; resume-check says whether a job waits to be
-// resumed.
+// resumed; report writes the job's PDF report.
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <cstdio>
 
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliFiles.h"
 #include "balancing/core/JobJournal.h"
+#include "measurement/MeasState.h"
+#include "platform/Services.h"
+#include "platform/TextFile.h"
+#include "report/JobReport.h"
 
 namespace vintor::cli {
 namespace {
-
-int Failure(const QString& message) {
-  std::fprintf(stderr, "vintor-cli: %s\n", message.toLocal8Bit().constData());
-  std::fflush(stderr);
-  return kExitFailed;
-}
 
 // --dir, the current directory without it; empty after the usage message.
 QString ReadDir(const ParsedArgs& a) {
@@ -95,18 +93,63 @@ int ResumeCheck(const ParsedArgs& a) {
   return resumable.isEmpty() ? kExitFailed : kExitOk;
 }
 
+// The PDF report of a mode's job, as the correction window's "PDF report" writes it. The
+// spectra are scaled with the sensitivities of the directory's Kavero.cfg.
+int Report(const ParsedArgs& a) {
+  const std::vector<BalancingMode> modes = ReadModes(a, true);
+  if (modes.empty()) return kExitUsage;
+  const QString dir = ReadDir(a);
+  if (dir.isEmpty()) return kExitUsage;
+  if (!a.Has(QStringLiteral("output")))
+    return UsageError(QStringLiteral("--output FILE.pdf expected"));
+  const QString output = QDir(a.Value(QStringLiteral("output"))).absolutePath();
+  const JournalRead r = Read(dir, modes[0]);
+  if (!r.Ok()) return Failure(Why(modes[0], r));
+
+  ReportSources src;
+  src.workDir = dir;
+  src.arcDir = JoinPath(JoinPath(dir, QStringLiteral("Arc")), QStringLiteral("Arc1"));
+  src.now = Svc().clock->Now();
+  const QString config = JoinPath(dir, QStringLiteral("Kavero.cfg"));
+  if (QFileInfo::exists(config)) {
+    QString error;
+    if (!LoadSettings(config, error)) return Failure(error);
+    src.Kpr1 = Settings().Kpr1;
+    src.Kpr2 = Settings().Kpr2;
+  }
+  const OutputRules rules = ReportOutputRules(r.journal, src);
+  if (const QString bad = RefusedOutputs({output}, rules.inputs, dir); !bad.isEmpty())
+    return UsageError(bad);
+  const JobReport report = BuildJobReport(r.journal, src);
+  QString error;
+  if (!WriteJobReport(output, report, rules, &error)) return Failure(error);
+  QJsonArray notes;
+  for (const QString& n : report.notes) notes.append(n);
+  PrintJson(QJsonObject{{QStringLiteral("file"), output},
+                        {QStringLiteral("mode"), modes[0] == BalancingMode::TwoPlane ? 2 : 1},
+                        {QStringLiteral("runs"), static_cast<int>(report.runs.size())},
+                        {QStringLiteral("rotor"), report.rotorName},
+                        {QStringLiteral("place"), report.place},
+                        {QStringLiteral("notes"), notes}});
+  return kExitOk;
+}
+
 int Run(const QStringList& args) {
-  const ParsedArgs a = ParseArgs(args, {QStringLiteral("mode"), QStringLiteral("dir")}, {});
+  const ParsedArgs a = ParseArgs(
+      args, {QStringLiteral("mode"), QStringLiteral("dir"), QStringLiteral("output")}, {});
   if (!a.error.isEmpty()) return UsageError(a.error);
-  if (a.positional.size() != 1) return UsageError(QStringLiteral("show or resume-check expected"));
+  if (a.positional.size() != 1)
+    return UsageError(QStringLiteral("show, resume-check or report expected"));
   if (a.positional[0] == QLatin1String("show")) return Show(a);
   if (a.positional[0] == QLatin1String("resume-check")) return ResumeCheck(a);
+  if (a.positional[0] == QLatin1String("report")) return Report(a);
   return UsageError(QStringLiteral("unknown action %1").arg(a.positional[0]));
 }
 
 const Registrar kJob{{QStringLiteral("job"),
                       QStringLiteral("job show --mode 1|2 [--dir WORKDIR] | job resume-check "
-                                     "[--mode 1|2] [--dir WORKDIR]"),
+                                     "[--mode 1|2] [--dir WORKDIR] | job report --mode 1|2 "
+                                     "[--dir WORKDIR] --output FILE.pdf"),
                       Run}};
 
 }  // namespace

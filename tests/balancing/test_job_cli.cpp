@@ -115,9 +115,9 @@ void TestJobCli::failures_data() {
   QTest::newRow("mode 3") << QStringList{} << QStringList{"resume-check", "--mode", "3"} << 2
                           << "vintor-cli: --mode 1 or --mode 2 is required\n";
   QTest::newRow("no action") << QStringList{} << QStringList{} << 2
-                             << "vintor-cli: show or resume-check expected\n";
-  QTest::newRow("unknown action") << QStringList{} << QStringList{"report"} << 2
-                                  << "vintor-cli: unknown action report\n";
+                             << "vintor-cli: show, resume-check or report expected\n";
+  QTest::newRow("unknown action") << QStringList{} << QStringList{"print"} << 2
+                                  << "vintor-cli: unknown action print\n";
   QTest::newRow("no such folder") << QStringList{}
                                   << QStringList{"show", "--mode", "1", "--dir", "/no/such/folder"}
                                   << 2 << "vintor-cli: no such directory: /no/such/folder\n";
