@@ -1,9 +1,7 @@
 #include "balancing/CoeffTableForm.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "balancing/TableWidgets.h"
 
@@ -48,14 +46,7 @@ CoeffTableForm::CoeffTableForm(QWidget* parent, const CoeffTableTraits& traits)
   Button2 = MakeButton(this, "Button2", QString::fromLatin1(traits.exitCaption));
   browser_ = new TableBrowser(this, DBGrid1, DBNavigator1);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(DBNavigator1);
-  bottom->addStretch();
-  bottom->addWidget(Button1);
-  bottom->addWidget(Button2);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(DBGrid1, 1);
-  layout->addLayout(bottom);
+  LayOutRecordWindow(this, DBGrid1, DBNavigator1, {Button1, Button2});
 
   connect(Button1, &QPushButton::clicked, this, &CoeffTableForm::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &CoeffTableForm::Button2Click);

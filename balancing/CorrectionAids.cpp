@@ -1,7 +1,8 @@
 // The balancing aids of the correction windows, beside the window's own controls: the verdicts
 // beside the residual unbalance, the polar diagram, the permissible residual unbalance entries
-// and the vector tools.
+// and the vector tools; the PDF report of the job.
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +16,10 @@
 #include "balancing/RunForm.h"
 #include "balancing/VectorToolsForm.h"
 #include "base/Formatting.h"
+#include "charts/DiagramExport.h"
 #include "measurement/MeasState.h"
+#include "platform/Services.h"
+#include "report/JobReport.h"
 
 namespace vintor {
 namespace {
@@ -75,6 +79,11 @@ void CorrectionForm::BuildAids() {
   ButtonVectorTools->setToolTip(
       QStringLiteral("Combine masses into one, or split a mass onto two angles"));
   Polar->ButtonRow->insertWidget(1, ButtonVectorTools);
+  ButtonPdfReport =
+      MakeButton(Polar, QStringLiteral("ButtonPdfReport"), QStringLiteral("PDF report"));
+  ButtonPdfReport->setToolTip(
+      QStringLiteral("The job's report with its runs, correction, diagrams and spectra, as PDF"));
+  Polar->ButtonRow->insertWidget(2, ButtonPdfReport);
 
   GroupBoxTolerance = MakeGroup(AidArea, QStringLiteral("GroupBoxTolerance"),
                                 QStringLiteral("Permissible residual unbalance"));
@@ -114,6 +123,7 @@ void CorrectionForm::BuildAids() {
   AidArea->show();
 
   connect(ButtonVectorTools, &QPushButton::clicked, this, [this] { VectorTools()->ShowModal(); });
+  connect(ButtonPdfReport, &QPushButton::clicked, this, [this] { ButtonPdfReportClick(); });
   connect(&AidEntries::Hub(), &AidEntries::changed, this, [this] { RefreshAids(); });
 }
 
@@ -138,6 +148,28 @@ void CorrectionForm::RefreshAids() {
   const double rpm = LastRunSpeed();
   EditServiceRpm->setPlaceholderText(
       rpm > 0.0 ? FormatPicture(rpm, 0) + QStringLiteral(" (last run)") : QString());
+}
+
+void CorrectionForm::ButtonPdfReportClick() {
+  if (!currentJob) return;
+  QString path = Svc().dialogs->AskSaveFileName();
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+  const JobJournal job = currentJob();
+  const SensorSettings& sensors = Settings();
+  const ReportSources src{Paths().WorkDir, Paths().ArcDir, sensors.Kpr1, sensors.Kpr2,
+                          Svc().clock->Now()};
+  const OutputRules rules = ReportOutputRules(job, src);
+  if (const QString reason = RefuseOutput(path, rules); !reason.isEmpty()) {
+    Svc().dialogs->Warning(reason + QStringLiteral("; nothing was written"));
+    return;
+  }
+  QString error;
+  if (!WriteJobReport(path, BuildJobReport(job, src), rules, &error)) {
+    Svc().dialogs->Error(error);
+    return;
+  }
+  OpenDocument(path);
 }
 
 VectorToolsForm* CorrectionForm::VectorTools() {

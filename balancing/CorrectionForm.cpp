@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "balancing/RunForm.h"
 #include "measurement/MeasState.h"
@@ -198,8 +200,42 @@ QStringList CorrectionForm::LogTexts() const {
 }
 
 void CorrectionForm::FormShow() {
+  if (std::exchange(showRestored_, false)) {
+    PlaceTexts();
+    RefreshAids();
+    if (runs_) runs_->CorrectionChanged();
+    return;
+  }
   Recompute();
   RefreshAids();
+}
+
+JournalCorrection CorrectionForm::JournalState() const {
+  JournalCorrection s;
+  SaveView(s);
+  s.intRatio = Button2->isEnabled();
+  s.archive = Button3->isEnabled();
+  return s;
+}
+
+void CorrectionForm::Restore(const JournalCorrection& state) {
+  RestoreView(state);
+  {
+    // The choice as it was; choosing it again must not turn the held angles once more.
+    const QSignalBlocker quiet(RadioGroup1);
+    RadioGroup1->SetItemIndex(state.method == CorrectionMethod::RemoveMass ? 1 : 0);
+  }
+  Button2->setEnabled(state.intRatio);
+  Button3->setEnabled(state.archive);
+  PlaceTexts();
+  RefreshAids();
+}
+
+void CorrectionForm::ShowRestored() {
+  showRestored_ = true;
+  if (runs_) MoveToTopOf(runs_);
+  ShowModal();
+  showRestored_ = false;
 }
 
 void CorrectionForm::Recompute() {
@@ -253,6 +289,7 @@ void CorrectionForm::RadioGroup1Click() {
   PlaceTexts();
   RefreshAids();
   if (runs_) runs_->CorrectionChanged();
+  if (onMethodChosen) onMethodChosen();
 }
 
 void CorrectionForm::Button1Click() {

@@ -5,6 +5,7 @@
 
 #include "balancing/core/CorrectionView.h"
 #include "balancing/core/InitialData.h"
+#include "balancing/core/JobJournal.h"
 #include "balancing/core/PolarDiagram.h"
 #include "kit/WindowKit.h"
 
@@ -75,6 +76,7 @@ class CorrectionForm : public KitDialog {
   QLabel *LabelVerdict1, *LabelVerdict2;  // LabelVerdict2 two-plane only
   PolarPanel* Polar;
   QPushButton* ButtonVectorTools;  // "Vector tools"
+  QPushButton* ButtonPdfReport;    // "PDF report"
   QGroupBox* GroupBoxTolerance;    // "Permissible residual unbalance"
   QLineEdit* EditRotorMass;        // kg
   QComboBox* ComboGrade;           // "", "G 0.4" .. "G 40"
@@ -95,8 +97,17 @@ class CorrectionForm : public KitDialog {
   // the values in Runs() and Corr(), then the archive window. Unset: nothing happens.
   std::function<void()> showIntRatio;
   std::function<void()> addArchiveRecord;
-  // Called after every computation, shown or not.
+  // Called after every computation, shown or not, and after every "Correction method" choice.
   std::function<void()> onComputed;
+  std::function<void()> onMethodChosen;
+  // The job as its journal would keep it now, for "PDF report"; unset: the button does nothing.
+  std::function<JobJournal()> currentJob;
+
+  // What a job journal keeps of the window, and the window as it was kept, without computing.
+  JournalCorrection JournalState() const;
+  void Restore(const JournalCorrection& state);
+  // Shown modally with what it holds: the correction of a job taken up again.
+  void ShowRestored();
 
   // F8 and F9 off: the initial-data Continue and the closing of the run window.
   void DisableButtons();
@@ -116,6 +127,8 @@ class CorrectionForm : public KitDialog {
   void Button1Click();
   void Button2Click();
   void Button3Click();
+  // "PDF report": the job's report into a file the operator names, then shown.
+  void ButtonPdfReportClick();
 
  protected:
   void FormShow() override;
@@ -125,6 +138,9 @@ class CorrectionForm : public KitDialog {
   virtual void SetMethod(CorrectionMethod method) = 0;
   // What a showing does before the computation (two-plane: the initial-data Continue).
   virtual void BeforeCompute() {}
+  // The computation held, for a job journal, and put back.
+  virtual void SaveView(JournalCorrection& state) const = 0;
+  virtual void RestoreView(const JournalCorrection& state) = 0;
 
   InitialDataForm* initial_ = nullptr;
   RunForm* runs_ = nullptr;
@@ -135,6 +151,7 @@ class CorrectionForm : public KitDialog {
   void BuildAids();
 
   VectorToolsForm* vectorTools_ = nullptr;
+  bool showRestored_ = false;  // the next showing places what is held, without computing
 
   BalancingMode mode_;
   bool successEnablesArchive_;

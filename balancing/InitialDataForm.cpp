@@ -59,6 +59,7 @@ InitialDataForm::InitialDataForm(QWidget* parent, BalancingMode mode, const QStr
   EditD2 = two ? Field(GroupBox1, "EditD2", ExitMend::None) : nullptr;
   Button2 = BigButton(this, "Button2", "F9 - Continue");
   Button1 = BigButton(this, "Button1", "F10 - Exit");
+  ButtonMultiSpeed = BigButton(this, "ButtonMultiSpeed", "F11 - Multi-speed");
 
   // Radii, each with its plane label.
   auto* radii = new QHBoxLayout(GroupBox1);
@@ -102,6 +103,7 @@ InitialDataForm::InitialDataForm(QWidget* parent, BalancingMode mode, const QStr
   BuildAids();
 
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(ButtonMultiSpeed);
   buttons->addStretch();
   buttons->addWidget(Button2);
   buttons->addWidget(Button1);
@@ -119,7 +121,13 @@ InitialDataForm::InitialDataForm(QWidget* parent, BalancingMode mode, const QStr
   connect(Button3, &QPushButton::clicked, this, &InitialDataForm::Button3Click);
   connect(Button2, &QPushButton::clicked, this, [this] { Continue(); });
   connect(Button1, &QPushButton::clicked, this, &InitialDataForm::Button1Click);
-  Keys().Click(Qt::Key_F9, Button2).Click(Qt::Key_F10, Button1);
+  connect(ButtonMultiSpeed, &QPushButton::clicked, this, [this] {
+    if (openMultiSpeed) openMultiSpeed();
+  });
+  Keys()
+      .Click(Qt::Key_F9, Button2)
+      .Click(Qt::Key_F10, Button1)
+      .Click(Qt::Key_F11, ButtonMultiSpeed);
 
   // The enabling rules hold from the first showing: the groups report only changes.
   RadioGroup0Click();
@@ -175,6 +183,18 @@ InitialDataEntries InitialDataForm::Entries() const {
   return e;
 }
 
+void InitialDataForm::SetEntries(const InitialDataEntries& e) {
+  // Choices first: "Percent" and "Polar" put "n.d." into the fields they turn off.
+  RadioGroup0->SetItemIndex(e.selectRotor ? kSelectRotor : kNewRotor);
+  RadioGroup1->SetItemIndex(e.grams ? kGramm : kPercent);
+  RadioGroup2->SetItemIndex(e.blades ? kBlades : kPolar);
+  EditM1->setText(e.EditM1);
+  if (EditM2) EditM2->setText(e.EditM2);
+  Edit2->setText(e.Edit2);
+  EditD1->setText(e.EditD1);
+  if (EditD2) EditD2->setText(e.EditD2);
+}
+
 bool InitialDataForm::Continue() {
   if (runs_) runs_->HideTachoLabel();
   const bool ok =
@@ -185,6 +205,7 @@ bool InitialDataForm::Continue() {
     runs_->EnableRun0Group();
     runs_->ShowModeless(this);
   }
+  if (onContinued) onContinued();
   return true;
 }
 

@@ -39,6 +39,10 @@ class InitialDataForm : public KitDialog {
   QLineEdit* EditD2;     // two-plane only (null in single-plane)
   QPushButton* Button2;  // "F9 - Continue"
   QPushButton* Button1;  // "F10 - Exit"
+  // Beside the specified buttons: the same rotor balanced over several speeds.
+  QPushButton* ButtonMultiSpeed;  // "F11 - Multi-speed"
+  // Opens the multi-speed window with this window's entries. Unset: nothing happens.
+  std::function<void()> openMultiSpeed;
   // Room beside the fields for balancing aids; empty and hidden until something is put there.
   QGridLayout* FieldGrid;  // rows: balancing, trial mass, coordinate system, radii; column 2 free
   QWidget* AidArea;
@@ -56,6 +60,9 @@ class InitialDataForm : public KitDialog {
   // the radio groups as the operator would (texts, SetItemIndex). Unset: nothing happens.
   std::function<void()> selectRotor;
 
+  // Called after every Continue whose entries passed.
+  std::function<void()> onContinued;
+
   // Continue (F9): true when the entries passed and the run window was shown.
   bool Continue();
   void Button1Click();
@@ -64,8 +71,9 @@ class InitialDataForm : public KitDialog {
   void RadioGroup1Click();
   void RadioGroup2Click();
 
-  // The entries as the checks read them.
+  // The entries as the checks read them, and put back as the operator made them.
   InitialDataEntries Entries() const;
+  void SetEntries(const InitialDataEntries& entries);
 
  protected:
   void FormShow() override;

@@ -70,7 +70,7 @@ QPushButton* StepButton(QWidget* parent, const QString& name, const QString& cap
 
 RunForm::RunForm(QWidget* parent, const RunFormTable& table)
     : KitDialog(parent, table.name, table.caption), mode_(table.mode), seq_(table.mode) {
-  resize(1180, 780);
+  resize(1180, 680);
 
   auto* stepsColumn = new QVBoxLayout;
   for (int k = kRun0; k <= kRunC; ++k)
@@ -123,7 +123,8 @@ RunForm::RunForm(QWidget* parent, const RunFormTable& table)
   new QVBoxLayout(AidArea);
   AidArea->hide();
   Polar = new PolarPanel(AidArea, mode_ == BalancingMode::TwoPlane ? 2 : 1, Qt::Vertical);
-  Polar->SetMinimumChartSide(320);
+  // Two charts one over the other within the same height.
+  Polar->SetMinimumChartSide(mode_ == BalancingMode::TwoPlane ? 290 : 320);
   AidArea->layout()->setContentsMargins(0, 0, 0, 0);
   AidArea->layout()->addWidget(Polar);
   AidArea->setFixedWidth(330);
@@ -210,10 +211,13 @@ QWidget* RunForm::MakeStep(int k, const RunFormTable& table) {
   };
   channelRow(1, QStringLiteral("1"), s.EditV1, s.EditF1, s.UnitV1);
   if (two) channelRow(2, QStringLiteral("2"), s.EditV2, s.EditF2, s.UnitV2);
+  // Beside the speed rather than under the values: four groups and the polar diagrams must fit
+  // the height a laptop screen leaves.
   auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
   buttons->addWidget(s.run);
   buttons->addWidget(s.leave);
-  grid->addLayout(buttons, 3, 0, 1, 6);
+  grid->addLayout(buttons, 0, 3, 1, 5);
   grid->setColumnStretch(7, 1);
   return g;
 }
@@ -254,6 +258,9 @@ void RunForm::FormShow() {
   Apply();
   history_.Clear();
   correctionInJob_ = false;
+  jobRuns_.clear();
+  followUp_ = JournalFollowUp{};
+  lastRecording_.clear();
   RefreshPolar();
   const bool unitsShown = DisplayPrefs().units != VibUnit::MmSRms;
   for (int k = kRun0; k <= kRunC; ++k)
@@ -292,8 +299,10 @@ void RunForm::RunStep(int k) {
   Apply();
   // What a trial run computes is dropped with it when the operator repeats it.
   const CorrectionRecords corrBefore = Corr();
+  recording_ = true;
   const RunRecordResult rec = RecordRun(
       mode_, k, *this, measure ? measure : [] { MeasCycle(); });
+  recording_ = false;
   using End = RunRecordResult::End;
   if (rec.end == End::Abandoned) {
     // The stop request may have come after the recording ended; it must not stop the next.
@@ -308,33 +317,63 @@ void RunForm::RunStep(int k) {
   }
   spectrumPending_ = true;
   lastRunMeasured_ = rec.measured;
+  lastRecording_ = rec.measured ? rec.archive : QString();
 
   // Every check run replaces the reference vector: the diagram keeps each one as measured.
   if (rec.measured && k == kRun0) history_.NoteRun0(Runs());
   if (rec.success && k == kRunC) history_.NoteCheckRun(Runs());
 
-  for (const AfterRun action : RunSequence::AfterRunOrder(mode_, k)) {
-    switch (action) {
+  JournalRun run;
+  run.step = k;
+  run.archive = rec.archive;
+  run.measured = rec.measured;
+  run.success = rec.success;
+  if (rec.measured) {
+    const MeasState& m = Meas();
+    run.RPM = m.RPM;
+    run.V1o = m.V1o, run.F1 = m.F1;
+    if (mode_ == BalancingMode::TwoPlane) run.V2o = m.V2o, run.F2 = m.F2;
+  }
+  jobRuns_.push_back(run);
+  FollowUps(k, rec.measured, rec.success, corrBefore, 0, false);
+}
+
+void RunForm::FollowUps(int k, bool measured, bool success, const CorrectionRecords& before,
+                        size_t from, bool restored) {
+  followUp_ = {true, k, measured, success, static_cast<int>(from), restored, before};
+  // Filed, stored and logged: a restart carries on from here.
+  JobChanged();
+  const std::vector<AfterRun> order = RunSequence::AfterRunOrder(mode_, k);
+  for (size_t i = from; i < order.size(); ++i) {
+    const bool showHeld = restored && i == from;
+    followUp_.next = static_cast<int>(i);
+    followUp_.correctionShown = showHeld;
+    switch (order[i]) {
       case AfterRun::TrialCheck:
-        if (rec.success && RepeatTrialRun(k, corrBefore)) {
+        if (success && RepeatTrialRun(k, before)) {
           seq_.RepeatStep(k);
           Apply();
+          if (!jobRuns_.empty()) jobRuns_.back().repeated = true;
+          // Nothing that follows changes the job any more.
+          followUp_.pending = false;
+          JobChanged();
         }
         break;
       case AfterRun::Outcome: {
-        const OutcomeEffects e = seq_.Outcome(k, rec.success);
+        const OutcomeEffects e = seq_.Outcome(k, success);
         Apply();
         if (e.enableArchive && correction_) correction_->EnableArchive();
-        if (e.showCorrection) ShowCorrection();
+        if (e.showCorrection) ShowCorrection(showHeld);
         break;
       }
       case AfterRun::Spectrum:
         RunSpectrumStep();
         break;
       case AfterRun::KnownCoefficientTest:
-        if (seq_.KnownCoefficientTest(CoefficientsKnown(mode_))) {
+        // A correction that was shown came from known coefficients, whatever it left in them.
+        if (seq_.KnownCoefficientTest(showHeld || CoefficientsKnown(mode_))) {
           Apply();
-          ShowCorrection();
+          ShowCorrection(showHeld);
           seq_.AfterKnownCorrection();
         }
         break;
@@ -344,10 +383,16 @@ void RunForm::RunStep(int k) {
         break;
     }
   }
+  followUp_ = JournalFollowUp{};
   seq_.EndRun();
   Apply();
   RefreshPolar();
-  if (onRunRecorded) onRunRecorded(k, rec.success);
+  JobChanged();
+  if (onRunRecorded) onRunRecorded(k, success);
+}
+
+void RunForm::JobChanged(bool finished) {
+  if (onJobChanged) onJobChanged(finished);
 }
 
 void RunForm::RunSpectrumStep() {
@@ -399,14 +444,19 @@ void RunForm::RefreshPolar() {
   Polar->Show(BuildPolarDiagram(job));
 }
 
-void RunForm::ShowCorrection() {
+void RunForm::ShowCorrection(bool restored) {
   if (!correction_) return;
   // The operator compares the correction with the run just made: this window shows it first.
   RunSpectrumStep();
   RefreshPolar();
   correctionInJob_ = true;
+  // Its computation is part of this action: a restart shows it as it was instead.
+  followUp_.correctionShown = followUp_.pending;
   correction_->MoveToTopOf(this);
-  correction_->ShowModal();
+  if (restored)
+    correction_->ShowRestored();
+  else
+    correction_->ShowModal();
   // "Add mass" / "Remove mass" may have turned the correction meanwhile.
   RefreshPolar();
 }
@@ -425,14 +475,17 @@ void RunForm::LeaveStep(int k) {
   if (k == kRun0) {
     seq_.Escape();
     Apply();
+    JobChanged(true);
     done(QDialog::Rejected);
     return;
   }
   seq_.PrevStep(k);
   Apply();
+  JobChanged();
 }
 
 void RunForm::Button1Click() {
+  JobChanged(true);
   if (mode_ == BalancingMode::TwoPlane) {
     QDir::setCurrent(Paths().WorkDir);
     Meas().WrongTacho = false;

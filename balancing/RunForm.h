@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 
+#include "balancing/core/JobJournal.h"
 #include "balancing/core/PolarDiagram.h"
 #include "balancing/core/RunRecording.h"
 #include "balancing/core/RunSequence.h"
@@ -87,6 +88,10 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   std::function<void()> viewArchives;
   // Called once a run is recorded and all its follow-up actions are done (step, outcome).
   std::function<void(int step, bool success)> onRunRecorded;
+  // Called whenever the job changed in a way a restart needs: a run recorded (before its
+  // follow-up actions and after them), a trial run to be repeated, Prev.step; `finished` when
+  // F10 or Escape ends the job.
+  std::function<void(bool finished)> onJobChanged;
   // The measurement every run makes; tests put a stand-in here. Unset: MeasCycle.
   std::function<void()> measure;
 
@@ -94,6 +99,22 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   // Run#0 and the check runs of the job shown, for the polar diagrams.
   const PolarHistory& History() const { return history_; }
   bool Running() const { return seq_.State().busy; }
+  // A run is measuring and filing, before its follow-up actions.
+  bool Recording() const { return recording_; }
+
+  // The job as a journal keeps it: the window, the runs made, the run whose follow-up actions
+  // are under way (if any). A run in progress is left out of the sequence's state.
+  JournalRunWindow JournalWindow() const;
+  const std::vector<JournalRun>& JobRuns() const { return jobRuns_; }
+  const JournalFollowUp& FollowUp() const { return followUp_; }
+  // A job taken up again, after the window was shown: everything as it was kept, the charts
+  // from the archived recording of the last run. F8 and F9 wait for ResumeFollowUps, which
+  // carries on the follow-up actions of a run that was recorded but not done with.
+  void Restore(const JournalRunWindow& window, const std::vector<JournalRun>& runs,
+               const JournalFollowUp& followUp);
+  void ResumeFollowUps();
+  // The correction window with what it holds, as after a run.
+  void ShowRestoredCorrection();
 
   // Continue of the initial-data window.
   void HideTachoLabel();
@@ -131,9 +152,15 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   // A successful trial run that changed the vibration too little: true when the operator
   // repeats the step. `before` is what the correction records held before the run.
   bool RepeatTrialRun(int k, const CorrectionRecords& before);
+  // The follow-up actions of run k from the `from`-th; `restored`: the correction window had
+  // computed in that action and is shown with what it holds.
+  void FollowUps(int k, bool measured, bool success, const CorrectionRecords& before, size_t from,
+                 bool restored);
+  void JobChanged(bool finished = false);
+  void ShowSpectrumOf(const QString& archive);
   // The spectrum step of the run just recorded, once.
   void RunSpectrumStep();
-  void ShowCorrection();
+  void ShowCorrection(bool restored = false);
   void ClearAmplitudes(int k);
   QWidget* MakeStep(int k, const RunFormTable& table);
 
@@ -147,6 +174,10 @@ class RunForm : public KitDialog, public MeasObserver, private RunRecordSink {
   bool correctionInJob_ = false;  // the correction window computed since this window was shown
   bool spectrumPending_ = false;  // the run just recorded has not had its spectrum step
   bool lastRunMeasured_ = false;
+  bool recording_ = false;
+  std::vector<JournalRun> jobRuns_;  // since the window was shown
+  JournalFollowUp followUp_;
+  QString lastRecording_;  // archive stem of the recording the charts show
 };
 
 }  // namespace vintor

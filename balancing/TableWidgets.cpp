@@ -4,11 +4,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMetaProperty>
+#include <QPushButton>
 #include <QScreen>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "balancing/core/SystemDates.h"
 #include "platform/Services.h"
@@ -77,6 +79,17 @@ void CentreOnScreen(QWidget* window) {
   QRect frame = window->frameGeometry();
   frame.moveCenter(screen->availableGeometry().center());
   window->move(frame.topLeft());
+}
+
+void LayOutRecordWindow(QWidget* window, RecordGrid* grid, RecordNavigator* navigator,
+                        std::initializer_list<QPushButton*> buttons) {
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(navigator);
+  bottom->addStretch();
+  for (QPushButton* b : buttons) bottom->addWidget(b);
+  auto* layout = new QVBoxLayout(window);
+  layout->addWidget(grid, 1);
+  layout->addLayout(bottom);
 }
 
 // ---- RecordGrid ------------------------------------------------------------------------------

@@ -14,12 +14,19 @@
 
 #include "balancing/core/BalTableModel.h"
 
+class QPushButton;
 class QToolButton;
 
 namespace vintor {
 
 // Moves a window to the middle of the screen it is on.
 void CentreOnScreen(QWidget* window);
+
+class RecordGrid;
+class RecordNavigator;
+// A table window's body: the grid, and under it the navigator with `buttons` at the right.
+void LayOutRecordWindow(QWidget* window, RecordGrid* grid, RecordNavigator* navigator,
+                        std::initializer_list<QPushButton*> buttons);
 
 // A grid of one table, edited in place: only the columns the table's grid shows, in their
 // order, with their titles. Some fields may be kept from editing. An entry the table refuses is

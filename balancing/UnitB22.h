@@ -20,6 +20,15 @@ class FormB22 : public CorrectionForm {
   PolarJob PolarJobFor(const PolarHistory& history) const override {
     return TwoPlanePolarJob(correction_, history);
   }
+  void SaveView(JournalCorrection& s) const override {
+    s.method = correction_.Method();
+    s.valid = correction_.HasResult();
+    s.two = correction_.Result();
+    s.texts = correction_.Texts();
+  }
+  void RestoreView(const JournalCorrection& s) override {
+    correction_.Restore(s.two, s.texts, s.method, s.valid);
+  }
   ResidualVerdicts Verdicts(const Tolerance& tolerance) const override {
     return JudgeTwoPlane(correction_.Result(), BalInput(), tolerance);
   }

@@ -18,7 +18,7 @@ QString RefusedDiagramFile(const QString& path) {
   rules.inputs = {Paths().TestDatPath, Paths().TestParPath};
   for (const char* name : {"Test.dat", "Test.par", "Output.txt", "Garmoniki.txt", "Kavero.cfg"})
     rules.inputs << JoinPath(dir, QString::fromLatin1(name));
-  rules.kept = TableFilesOf(dir);
+  rules.kept = KeptFilesOf(dir);
   return RefuseOutput(path, rules);
 }
 

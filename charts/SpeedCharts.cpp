@@ -9,7 +9,7 @@
 #include <numeric>
 
 #include "base/Formatting.h"
-#include "charts/PaintKit.h"
+#include "report/PaintKit.h"
 
 namespace vintor {
 namespace {

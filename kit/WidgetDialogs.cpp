@@ -36,15 +36,16 @@ bool WidgetDialogs::Confirm(const QString& text) {
   return box.exec() == QMessageBox::Ok;
 }
 
-bool WidgetDialogs::GoOnOrRepeat(const QString& text) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text);
-  QPushButton* goOn = box.addButton(QStringLiteral("Go on"), QMessageBox::AcceptRole);
-  QPushButton* repeat = box.addButton(QStringLiteral("Repeat"), QMessageBox::RejectRole);
-  // What the warning advises is the default; Escape repeats too.
-  box.setDefaultButton(repeat);
-  box.setEscapeButton(repeat);
+bool WidgetDialogs::AskResume(const QString& text) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Balancing"), text);
+  box.setObjectName(QStringLiteral("ResumeQuestion"));
+  QPushButton* resume = box.addButton(QStringLiteral("Resume"), QMessageBox::AcceptRole);
+  QPushButton* newJob = box.addButton(QStringLiteral("New job"), QMessageBox::RejectRole);
+  // Taking the job up loses nothing: it is what Enter does; closing the box starts anew.
+  box.setDefaultButton(resume);
+  box.setEscapeButton(newJob);
   box.exec();
-  return box.clickedButton() == goOn;
+  return box.clickedButton() == resume;
 }
 
 void WidgetDialogs::Error(const QString& text) {

@@ -27,10 +27,13 @@ void ResetProgramState() {
 }
 
 double ChanScale(int channel) {
-  const double kpr = channel == 2 ? g_settings.Kpr2 : g_settings.Kpr1;
+  return ChanScaleAt(g_meas.GainCode, channel == 2 ? g_settings.Kpr2 : g_settings.Kpr1);
+}
+
+double ChanScaleAt(int16_t gainCode, double kpr) {
   // A channel without a sensitivity (no settings file) reads as silent, not as infinite.
   if (!(kpr > 0)) return 0.0;
-  return AdcRangeMv / (std::pow(GainStep, g_meas.GainCode) * AdcMaxCode * kpr);
+  return AdcRangeMv / (std::pow(GainStep, gainCode) * AdcMaxCode * kpr);
 }
 
 bool SensitivityUsable(double kpr) {

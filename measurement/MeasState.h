@@ -71,6 +71,8 @@ void ResetProgramState();
 // mm/s per ADC code of vibration channel 1 or 2 at the current GainCode; 0 while the channel's
 // sensitivity is not set.
 double ChanScale(int channel);
+// The same for a recording made at `gainCode` with a sensor of sensitivity `kpr` (mV per mm/s).
+double ChanScaleAt(int16_t gainCode, double kpr);
 
 // A sensitivity (mV per mm/s) a channel can measure with: above 0, and far enough from 0 that
 // an ADC code stays a finite velocity on the widest range.

@@ -30,11 +30,12 @@ class Dialogs {
     (void)text;
     return false;
   }
-  // Warns with `text` and asks whether to go on or to repeat the step just made; true to go
-  // on. Without a window to ask in, the job goes on.
-  virtual bool GoOnOrRepeat(const QString& text) {
+  // Asks whether to take up the unfinished job that `text` describes: true for "Resume" (the
+  // default, Enter), false for "New job" (Escape). Without a window to ask in, a new job starts
+  // and the old journal is kept beside it.
+  virtual bool AskResume(const QString& text) {
     (void)text;
-    return true;
+    return false;
   }
 };
 

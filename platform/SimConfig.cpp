@@ -249,6 +249,11 @@ std::map<QString, Setter> SimKeys(SimConfig& c) {
       keys[QStringLiteral("influence%1%2").arg(i).arg(j)] =
           polar(&c.Influence[i - 1][j - 1], 0, kBig);
   }
+  keys[QStringLiteral("unbalance_mid")] = polar(&c.MidUnbalance, 0, kBig);
+  keys[QStringLiteral("influence_mid1")] = polar(&c.InfluenceMid[0], 0, kBig);
+  keys[QStringLiteral("influence_mid2")] = polar(&c.InfluenceMid[1], 0, kBig);
+  keys[QStringLiteral("bending_rpm")] = real(&c.Bending.Rpm, 0, 60000);
+  keys[QStringLiteral("bending_damping")] = real(&c.Bending.Damping, 0.001, 10);
   for (int ch = 1; ch <= 2; ++ch) {
     SimChannel& s = ch == 1 ? c.Ch1 : c.Ch2;
     const QString p = QStringLiteral("ch%1_").arg(ch);

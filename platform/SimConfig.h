@@ -109,6 +109,12 @@ struct SimConfig {
   // most; the defaults make a job with the default 1x parts need about 3 g at 100 mm.
   SimPlane Plane[2];
   SimPolar Influence[2][2] = {{{15.0, 30.0}, {5.0, 120.0}}, {{4.0, 250.0}, {12.0, 200.0}}};
+  // Unbalance between the planes, where no correction plane reaches it (g*mm at degrees), its
+  // 1x vector at channel 1 and 2 per 1000 g*mm at Rpm, and the rotor's bending mode it excites:
+  // its part follows that mode's response with the speed (Rpm 0: no bending mode).
+  SimPolar MidUnbalance{0.0, 0.0};
+  SimPolar InfluenceMid[2] = {{10.0, 100.0}, {8.0, 260.0}};
+  SimResonance Bending;
   double TachoHeightMv = 3000.0;  // pulse height at the tachometer input
   double TachoWidthDeg = 15.0;    // pulse length in degrees of rotation, ending at the mark
   double TachoNoiseMv = 3.0;

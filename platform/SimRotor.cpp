@@ -37,9 +37,18 @@ std::complex<double> SimUnbalanceResponse(const SimConfig& config, int channel) 
   return v;
 }
 
+std::complex<double> SimMidResponse(const SimConfig& config, int channel) {
+  const SimPolar& u = config.MidUnbalance;
+  if (u.Amount == 0.0) return 0.0;
+  const SimPolar& k = config.InfluenceMid[channel];
+  return std::polar(k.Amount / 1000.0, k.AngleDeg * kDeg) *
+         std::conj(std::polar(u.Amount, u.AngleDeg * kDeg));
+}
+
 std::complex<double> SimVibration1x(const SimConfig& config, int channel) {
   const SimChannel& s = channel == 0 ? config.Ch1 : config.Ch2;
-  return std::polar(s.Amp1x, s.Phase1x * kDeg) + SimUnbalanceResponse(config, channel);
+  return std::polar(s.Amp1x, s.Phase1x * kDeg) + SimUnbalanceResponse(config, channel) +
+         SimMidResponse(config, channel);
 }
 
 double SimSpeedAt(const SimConfig& config, double seconds) {
@@ -68,13 +77,30 @@ std::complex<double> SimResponseRatio(const SimConfig& config, int bearing, doub
   return Response(b, rpm) / Response(b, ref);
 }
 
+namespace {
+
+double ReferenceSpeed(const SimConfig& config) {
+  return config.Rpm > 0 ? config.Rpm : config.RpmEnd;
+}
+
+}  // namespace
+
+std::complex<double> SimBendingRatio(const SimConfig& config, double rpm) {
+  const double ref = ReferenceSpeed(config);
+  if (!(config.Bending.Rpm > 0) || !(ref > 0)) return 1.0;
+  return Response(config.Bending, rpm) / Response(config.Bending, ref);
+}
+
 std::complex<double> SimInfluenceAt(const SimConfig& config, int bearing, int plane, double rpm) {
   const SimPolar& k = config.Influence[bearing][plane];
   return std::polar(k.Amount, k.AngleDeg * kDeg) * SimResponseRatio(config, bearing, rpm);
 }
 
 std::complex<double> SimVibration1xAt(const SimConfig& config, int channel, double rpm) {
-  return SimVibration1x(config, channel) * SimResponseRatio(config, channel, rpm);
+  const std::complex<double> mid = SimMidResponse(config, channel);
+  const std::complex<double> whole =
+      SimVibration1x(config, channel) + mid * (SimBendingRatio(config, rpm) - 1.0);
+  return whole * SimResponseRatio(config, channel, rpm);
 }
 
 double SimRandom::Gauss() {
@@ -98,11 +124,15 @@ SimRotor::SimRotor(const SimConfig& c) : c_(c), random_(c.Seed) {
     v.a1 = s.Amp1x * 11.28 / 8.0 * s.Sensitivity;
     v.p1 = s.Phase1x * kDeg;
     // Without unbalance the fixed part stays exactly as given.
-    if (SimUnbalanceResponse(c, ch) != 0.0) {
+    const std::complex<double> mid = SimMidResponse(c, ch);
+    if (SimUnbalanceResponse(c, ch) != 0.0 || mid != 0.0) {
       const std::complex<double> whole = SimVibration1x(c, ch);
       v.a1 = std::abs(whole) * 11.28 / 8.0 * s.Sensitivity;
       v.p1 = std::arg(whole);
     }
+    mid_[ch] = mid * 11.28 / 8.0 * s.Sensitivity;
+    rest_[ch] = std::polar(v.a1, v.p1) - mid_[ch];
+    if (mid != 0.0 && c.Bending.Rpm > 0 && ReferenceSpeed(c) > 0) bending_ = true;
     v.a2 = std::numbers::sqrt2 * s.Amp2x * s.Sensitivity;
     v.p2 = s.Phase2x * kDeg;
     v.a3 = std::numbers::sqrt2 * s.Amp3x * s.Sensitivity;
@@ -111,6 +141,7 @@ SimRotor::SimRotor(const SimConfig& c) : c_(c), random_(c.Seed) {
     resonant_[ch] = c.Resonance[ch].Rpm > 0 && (c.Rpm > 0 || c.RpmEnd > 0);
     if (resonant_[ch]) atRef_[ch] = Response(c.Resonance[ch], c.Rpm > 0 ? c.Rpm : c.RpmEnd);
   }
+  if (bending_) bendingAtRef_ = Response(c.Bending, ReferenceSpeed(c));
   ramp_ = c.RpmEnd >= 0;
   pulseStart_ = 1.0 - std::clamp(c.TachoWidthDeg, 0.0, 360.0) / 360.0;
 }
@@ -130,10 +161,16 @@ void SimRotor::Next(double* mv) {
   const bool mark = theta_ >= 1.0;
   theta_ -= std::floor(theta_);
   const double a = kTwoPi * theta_;
+  const std::complex<double> bend =
+      bending_ ? Response(c_.Bending, speed) / bendingAtRef_ : std::complex<double>(1.0);
   for (int ch = 0; ch < 2; ++ch) {
     const Vib& v = vib_[ch];
     double x;
-    if (resonant_[ch]) {
+    if (bending_) {
+      std::complex<double> w = rest_[ch] + mid_[ch] * bend;
+      if (resonant_[ch]) w *= Response(c_.Resonance[ch], speed) / atRef_[ch];
+      x = std::abs(w) * std::cos(a - std::arg(w));
+    } else if (resonant_[ch]) {
       const std::complex<double> k = Response(c_.Resonance[ch], speed) / atRef_[ch];
       x = v.a1 * std::abs(k) * std::cos(a - v.p1 - std::arg(k));
     } else {

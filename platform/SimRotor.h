@@ -16,7 +16,9 @@ std::complex<double> SimPlaneUnbalance(const SimConfig& config, int plane);
 // What the planes' unbalances add to channel 0 or 1: the 1x vector in mm/s whose argument is
 // the measured phase. Zero when no plane carries unbalance.
 std::complex<double> SimUnbalanceResponse(const SimConfig& config, int channel);
-// The whole 1x vector of a channel: its fixed part plus the unbalance response.
+// What the unbalance between the planes adds to channel 0 or 1 at Rpm (mm/s, measured phase).
+std::complex<double> SimMidResponse(const SimConfig& config, int channel);
+// The whole 1x vector of a channel at Rpm: its fixed part plus the unbalance responses.
 std::complex<double> SimVibration1x(const SimConfig& config, int channel);
 
 // The speed an acquisition has `seconds` after its start, without the drift.
@@ -26,10 +28,14 @@ double SimSpeedAt(const SimConfig& config, double seconds);
 // r = n / Nc, turned by the growth of the phase lag atan2(2 zeta r, 1 - r^2), which the
 // program reads as a growing phase. 1 without a resonance at that bearing.
 std::complex<double> SimResponseRatio(const SimConfig& config, int bearing, double rpm);
+// How the bending mode answers at `rpm` against the speed the coefficients are given at, as a
+// bearing does; 1 without a bending mode.
+std::complex<double> SimBendingRatio(const SimConfig& config, double rpm);
 // The influence coefficient of plane 0 or 1 at bearing 0 or 1 at `rpm`: mm/s per 1000 g*mm,
 // whose argument is the measured phase.
 std::complex<double> SimInfluenceAt(const SimConfig& config, int bearing, int plane, double rpm);
-// A channel's whole 1x vector at `rpm`: its fixed part acts like an unbalance already there.
+// A channel's whole 1x vector at `rpm`: its fixed part acts like an unbalance already there;
+// the part from between the planes follows the bending mode besides the bearing.
 std::complex<double> SimVibration1xAt(const SimConfig& config, int channel, double rpm);
 // splitmix64: small, fast and the same everywhere, so a seed gives the same recording.
 class SimRandom {
@@ -74,6 +80,9 @@ class SimRotor {
   bool ramp_ = false;              // the speed changes
   bool resonant_[2]{};             // the channel's 1x follows its bearing's response
   std::complex<double> atRef_[2];  // the bearing's response at the speed the 1x is given at
+  bool bending_ = false;           // part of the 1x follows the bending mode
+  std::complex<double> bendingAtRef_;
+  std::complex<double> rest_[2], mid_[2];  // the 1x at Rpm without and from the mid-span part
   double frameRate_ = 25000.0;
   double theta_ = 0.0;  // revolutions after the mark, [0, 1)
   double wander_ = 0.0;

@@ -14,6 +14,7 @@
 #include "balancing/core/BalRecords.h"
 #include "balancing/core/BalReport.h"
 #include "balancing/core/BalTables.h"
+#include "balancing/core/MultiSpeedTable.h"
 #include "platform/Services.h"
 #include "platform/TextFile.h"
 
@@ -57,18 +58,22 @@ void PrintRecord(const TableRecord& r, bool archive) {
 
 struct Target {
   Planes planes = Planes::One;
+  bool multiSpeed = false;  // coeffs only: the multi-speed table
   QString dir;
 };
 
 // --mode and --dir; an empty text when they are right.
-QString ReadTarget(const ParsedArgs& a, Target* t) {
+QString ReadTarget(const ParsedArgs& a, bool archive, Target* t) {
   const QString mode = a.Value(QStringLiteral("mode"));
   if (mode == QLatin1String("1")) {
     t->planes = Planes::One;
   } else if (mode == QLatin1String("2")) {
     t->planes = Planes::Two;
+  } else if (mode == QLatin1String("ms") && !archive) {
+    t->multiSpeed = true;
   } else {
-    return QStringLiteral("--mode 1 or --mode 2 is required");
+    return archive ? QStringLiteral("--mode 1 or --mode 2 is required")
+                   : QStringLiteral("--mode 1, --mode 2 or --mode ms is required");
   }
   t->dir = QDir(a.Value(QStringLiteral("dir"), QStringLiteral("."))).absolutePath();
   if (!QFileInfo(t->dir).isDir()) return QStringLiteral("no such directory: ") + t->dir;
@@ -189,7 +194,7 @@ int Run(const QStringList& args, bool archive) {
   if (!report && (a.Has(QStringLiteral("record")) || a.Has(QStringLiteral("output"))))
     return UsageError(QStringLiteral("--record and --output belong to archive report"));
   Target t;
-  if (const QString bad = ReadTarget(a, &t); !bad.isEmpty()) return UsageError(bad);
+  if (const QString bad = ReadTarget(a, archive, &t); !bad.isEmpty()) return UsageError(bad);
   if (a.Has(QStringLiteral("busy-timeout"))) {
     const auto ms = ToInt(a.Value(QStringLiteral("busy-timeout")));
     if (!ms || *ms < 0 || *ms > 3600000)
@@ -197,12 +202,17 @@ int Run(const QStringList& args, bool archive) {
     SetBusyTimeoutMs(static_cast<int>(*ms));
   }
 
-  BalTable table(archive ? ArchiveTableOf(t.planes) : CoeffTableOf(t.planes));
+  BalTable table(archive        ? ArchiveTableOf(t.planes)
+                 : t.multiSpeed ? TableKind::KftMs
+                                : CoeffTableOf(t.planes));
   // The words are checked before the file is touched.
   TableRecord record(table.Kind());
   if (verb == QLatin1String("add")) {
     if (const QString bad = ReadFields(words, archive, &record); !bad.isEmpty())
       return UsageError(bad);
+    // A multi-speed record must describe a rotor a job can use.
+    QString problem;
+    if (t.multiSpeed && !MsRotorFromRecord(record, &problem)) return UsageError(problem);
   }
   const int number = report ? ReadRecordNumber(a) : 0;
   if (report && number == 0) return kExitUsage;
@@ -227,7 +237,7 @@ const Registrar kArchive{
      [](const QStringList& args) { return Run(args, true); }}};
 const Registrar kCoeffs{
     {QStringLiteral("coeffs"),
-     QStringLiteral("coeffs list|add --mode 1|2 [--dir WORKDIR] [FIELD=VALUE ...] "
+     QStringLiteral("coeffs list|add --mode 1|2|ms [--dir WORKDIR] [FIELD=VALUE ...] "
                     "[--busy-timeout MS]"),
      [](const QStringList& args) { return Run(args, false); }}};
 

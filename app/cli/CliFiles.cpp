@@ -9,7 +9,7 @@ namespace vintor::cli {
 
 QString RefusedOutputs(const QStringList& outputs, const QStringList& inputs,
                        const QString& workDir) {
-  const OutputRules rules{inputs, TableFilesOf(workDir)};
+  const OutputRules rules{inputs, KeptFilesOf(workDir)};
   for (const QString& output : outputs) {
     if (const QString reason = RefuseOutput(output, rules); !reason.isEmpty())
       return reason + QStringLiteral("; nothing was written");

@@ -11,6 +11,7 @@
 #include "measurement/MeasState.h"
 #include "platform/Services.h"
 #include "platform/SimAdc.h"
+#include "platform/SimRig.h"
 #include "platform/TextFile.h"
 
 namespace vintor {
@@ -47,6 +48,8 @@ AppWindows::AppWindows() {
   formIzm2_ = std::make_unique<FormIzm2>(form0_.get());
   formCoast_ = std::make_unique<FormCoast>(form0_.get());
   formSoundCal_ = std::make_unique<FormSoundCal>(form0_.get());
+  formBMS_ = std::make_unique<MultiSpeedForm>(form0_.get());
+  formKftMS_ = std::make_unique<MsRotorTableForm>(form0_.get());
 
   dialogs_ = std::make_unique<WidgetDialogs>(nsoForm_.get());
   Svc().dialogs = dialogs_.get();
@@ -58,8 +61,11 @@ AppWindows::AppWindows() {
   observer_.Add(formB21_.get());
   observer_.Add(formIzm2_.get());
   observer_.Add(formCoast_.get());
+  observer_.Add(formBMS_.get());
   LinkBalancingWindows(*formB10_, *formB11_, *formB12_);
   LinkBalancingWindows(*formB20_, *formB21_, *formB22_);
+  keeper1_ = std::make_unique<JobKeeper>(*formB10_, *formB11_, *formB12_);
+  keeper2_ = std::make_unique<JobKeeper>(*formB20_, *formB21_, *formB22_);
   // The coefficient-table and archive windows behind the balancing windows' buttons.
   formKft1_->SelectInto({formB10_->RadioGroup1, formB10_->RadioGroup2, formB10_->EditM1, nullptr,
                          formB10_->Edit2, formB10_->EditD1, nullptr});
@@ -75,6 +81,16 @@ AppWindows::AppWindows() {
   formB21_->viewArchives = [this] { formArch2_->ShowForBrowsing(false, formB21_.get()); };
   formCoast_->serviceSpeed = [] { return Runs().LastRunRPM; };
   formIzm2_->showCoastDown = [this] { formCoast_->ShowModeless(formIzm2_.get()); };
+  formBMS_->selectRotor = [this] { formKftMS_->ShowForSelection(); };
+  formKftMS_->selected = [this](const MsRotor& rotor) { formBMS_->SelectRotor(rotor); };
+  formB10_->openMultiSpeed = [this] {
+    const InitialDataEntries entries = formB10_->Entries();
+    formBMS_->OpenForPlanes(1, &entries);
+  };
+  formB20_->openMultiSpeed = [this] {
+    const InitialDataEntries entries = formB20_->Entries();
+    formBMS_->OpenForPlanes(2, &entries);
+  };
   SetObserver(&observer_);
 
   BindCycleAcquisition([] { AdcAcquire(); });
@@ -105,10 +121,7 @@ AppWindows::AppWindows() {
       return;
     }
     Meas().NeedSighting = true;
-    if (twoPlane)
-      formB20_->ShowModal();
-    else
-      formB10_->ShowModal();
+    Keeper(twoPlane).Open();
   };
   actions.charts = [this] { formIzm2_->ShowModeless(); };
   actions.coastDown = [this] { formCoast_->ShowModeless(form0_.get()); };
@@ -119,6 +132,10 @@ AppWindows::AppWindows() {
     if (!form0_->ChosenModule(&choice, &error)) choice = form0_->Module();
     formSoundCal_->SetModule(choice);
     formSoundCal_->ShowModal();
+  };
+  actions.multiSpeed = [this](bool twoPlane) {
+    Meas().NeedSighting = true;
+    formBMS_->OpenForPlanes(twoPlane ? 2 : 1);
   };
   form0_->SetActions(actions);
   formSoundCal_->calibrated = [this](const ModuleChoice& choice) {
@@ -139,8 +156,24 @@ void AppWindows::UseModule(const ModuleChoice& choice) {
   if (rig && !formRig_) {
     formRig_ = std::make_unique<FormRig>(form0_.get());
     formRig_->Accompany(form0_.get());
+    // The multi-speed window brings the rig to each speed, as an operator would. The rotor runs
+    // at the end speed from the start; `rpm` stays the speed its coefficients are given at, so
+    // its resonances act.
+    formBMS_->setRigSpeed = [this](double rpm) {
+      SimRig rig;
+      QString error;
+      const QString path =
+          JoinPath(Paths().WorkDir, QString::fromLatin1(SimAdcLibrary::kDefaultFile));
+      QString why = rig.Load(path, &error) ? QString() : error;
+      if (why.isEmpty()) why = rig.Set(QStringLiteral("rpm_end"), FormatSimNumber(rpm));
+      if (why.isEmpty()) why = rig.Set(QStringLiteral("ramp_time"), QStringLiteral("0"));
+      if (why.isEmpty() && !rig.Save(&error)) why = error;
+      if (!why.isEmpty()) Svc().dialogs->Error(why);
+      if (formRig_) formRig_->Reload();
+    };
     if (form0_->isVisible()) formRig_->ShowBeside(form0_.get());
   } else if (!rig && formRig_) {
+    formBMS_->setRigSpeed = nullptr;
     formRig_.reset();
   }
 }

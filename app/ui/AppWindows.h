@@ -7,6 +7,9 @@
 #include "app/core/DeviceChoice.h"
 #include "app/ui/SoundCalWindow.h"
 #include "app/ui/Unit0.h"
+#include "balancing/JobKeeper.h"
+#include "balancing/MsRotorTableForm.h"
+#include "balancing/MultiSpeedForm.h"
 #include "balancing/UnitArch1.h"
 #include "balancing/UnitArch2.h"
 #include "balancing/UnitB10.h"
@@ -51,8 +54,12 @@ class AppWindows {
   FormRig* Rig() { return formRig_.get(); }  // null unless the simulated module is in use
   FormSoundCal& SoundCal() { return *formSoundCal_; }
   const DeviceChoice& Devices() const { return devices_; }
+  MultiSpeedForm& MultiSpeed() { return *formBMS_; }
+  MsRotorTableForm& MultiSpeedRotors() { return *formKftMS_; }
   FormIzm2& Izm2() { return *formIzm2_; }
   FormCoast& Coast() { return *formCoast_; }
+  // The journal of each mode's balancing job.
+  JobKeeper& Keeper(bool twoPlane) { return twoPlane ? *keeper2_ : *keeper1_; }
 
  private:
   // Device log of the main window, as one of the observer's views.
@@ -80,7 +87,11 @@ class AppWindows {
   std::unique_ptr<FormIzm2> formIzm2_;
   std::unique_ptr<FormCoast> formCoast_;  // beside the program's own windows
   std::unique_ptr<FormSoundCal> formSoundCal_;
+  // Beyond the specified windows: balancing over several speeds and its rotor table.
+  std::unique_ptr<MultiSpeedForm> formBMS_;
+  std::unique_ptr<MsRotorTableForm> formKftMS_;
   std::unique_ptr<MainLogView> logView_;
+  std::unique_ptr<JobKeeper> keeper1_, keeper2_;
   WindowObserver observer_;
   std::unique_ptr<WidgetDialogs> dialogs_;
   DesktopShell shell_;

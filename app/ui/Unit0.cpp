@@ -37,7 +37,7 @@ QPushButton* MainButton(const QString& name, const QString& caption, QWidget* pa
 // A set-up picture on the left, the five buttons stacked on the right, and below them the
 // buttons of the windows beyond the function keys.
 QWidget* MakeRigTab(QLabel*& image, const QPixmap& picture, QPushButton* const (&buttons)[5],
-                    QPushButton* extra) {
+                    std::initializer_list<QPushButton*> extras) {
   auto* tab = new QWidget;
   image = new QLabel(tab);
   image->setPixmap(picture);
@@ -51,8 +51,10 @@ QWidget* MakeRigTab(QLabel*& image, const QPixmap& picture, QPushButton* const (
     column->addWidget(b);
   }
   column->addSpacing(8);
-  extra->setParent(tab);
-  column->addWidget(extra);
+  for (QPushButton* extra : extras) {
+    extra->setParent(tab);
+    column->addWidget(extra);
+  }
   column->addStretch();
   auto* layout = new QHBoxLayout(tab);
   layout->addWidget(image);
@@ -95,16 +97,20 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   Button4 = MainButton("Button4", "F8 - Charts", this);
   ButtonCoast1 = MakeButton(this, "ButtonCoast1", "Run-up / coast-down");
   ButtonCoast2 = MakeButton(this, "ButtonCoast2", "Run-up / coast-down");
+  Button15 = MakeButton(this, "Button15", "F11 - Multi-speed");
+  Button16 = MakeButton(this, "Button16", "F11 - Multi-speed");
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setFocusPolicy(Qt::NoFocus);
-  PageControl1->addTab(MakeRigTab(Image1, SinglePlaneRigPicture(),
-                                  {Button13, Button11, Button6, Button7, Button8}, ButtonCoast1),
-                       QStringLiteral("F2 - Single-plane"));
-  PageControl1->addTab(MakeRigTab(Image2, TwoPlaneRigPicture(),
-                                  {Button14, Button12, Button1, Button2, Button4}, ButtonCoast2),
-                       QStringLiteral("F3 - Two-plane"));
+  PageControl1->addTab(
+      MakeRigTab(Image1, SinglePlaneRigPicture(), {Button13, Button11, Button6, Button7, Button8},
+                 {ButtonCoast1, Button15}),
+      QStringLiteral("F2 - Single-plane"));
+  PageControl1->addTab(
+      MakeRigTab(Image2, TwoPlaneRigPicture(), {Button14, Button12, Button1, Button2, Button4},
+                 {ButtonCoast2, Button16}),
+      QStringLiteral("F3 - Two-plane"));
   Image1->setObjectName(QStringLiteral("Image1"));
   Image2->setObjectName(QStringLiteral("Image2"));
 
@@ -256,6 +262,12 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
   connect(ButtonSoundCal, &QPushButton::clicked, this, [this] {
     if (actions_.soundCalibration) actions_.soundCalibration();
   });
+  connect(Button15, &QPushButton::clicked, this, [this] {
+    if (actions_.multiSpeed) actions_.multiSpeed(false);
+  });
+  connect(Button16, &QPushButton::clicked, this, [this] {
+    if (actions_.multiSpeed) actions_.multiSpeed(true);
+  });
   connect(Button9, &QPushButton::clicked, this, &Form0::Button9Click);
   connect(Button10, &QPushButton::clicked, this, &Form0::Button10Click);
   connect(Button5, &QPushButton::clicked, this, &QWidget::close);
@@ -271,6 +283,7 @@ Form0::Form0(QWidget* parent) : QWidget(parent) {
       .On(Qt::Key_F6, [this] { ClickOnTab(Button6, Button1); })
       .On(Qt::Key_F7, [this] { ClickOnTab(Button7, Button2); })
       .On(Qt::Key_F8, [this] { ClickOnTab(Button8, Button4); })
+      .On(Qt::Key_F11, [this] { ClickOnTab(Button15, Button16); })
       .Click(Qt::Key_F10, Button5);
 }
 

@@ -35,6 +35,7 @@ class Form0 : public QWidget {
     std::function<void(const ModuleChoice&)> moduleChosen;
     // "Calibrate...": the sound card's calibration window.
     std::function<void()> soundCalibration;
+    std::function<void(bool twoPlane)> multiSpeed;
   };
 
   explicit Form0(QWidget* parent = nullptr);
@@ -49,6 +50,7 @@ class Form0 : public QWidget {
   QPushButton* Button7;
   QPushButton* Button8;
   QPushButton* ButtonCoast1;  // Run-up / coast-down, beside the function keys' buttons
+  QPushButton* Button15;      // "F11 - Multi-speed", beside the tab's specified buttons
   // Two-plane tab.
   QLabel* Image2;
   QPushButton* Button14;
@@ -57,6 +59,7 @@ class Form0 : public QWidget {
   QPushButton* Button2;
   QPushButton* Button4;
   QPushButton* ButtonCoast2;
+  QPushButton* Button16;  // "F11 - Multi-speed"
   // Settings tab.
   QGroupBox* GroupBox1;
   QGroupBox* GroupBox2;

@@ -22,7 +22,7 @@ ArchivePositions g_positions;
 
 // Never destroyed by static destruction: the database layer may be gone by then. They are
 // closed at application end through a post routine.
-std::array<BalTable*, 4> g_tables{};
+std::array<BalTable*, kTableKindCount> g_tables{};
 bool g_postRoutine = false;
 
 void Warn(const QString& text) { Svc().dialogs->Warning(text); }

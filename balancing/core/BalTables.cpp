@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "balancing/core/BalTableModel.h"
+#include "balancing/core/JobJournal.h"
 #include "balancing/core/SystemDates.h"
 #include "base/Formatting.h"
 #include "platform/TextFile.h"
@@ -77,6 +78,20 @@ std::vector<TableShape> MakeShapes() {
         Real("VO8", "Vo2-fin"), Real("DOP_V", "Toler.V"), Real("D1", "D1-ini"),
         Real("D2", "D2-ini"), Real("D7", "D1-fin"), Real("D8", "D2-fin"), Real("DOP_D", "Toler.D")},
        QString()});
+  // Multi-speed coefficients: one record per rotor, its speeds and coefficients as lists.
+  shapes.push_back(
+      {TableKind::KftMs,
+       QStringLiteral("KftTableMS.db"),
+       QStringLiteral("KftTableMS"),
+       {Key(), Text("Name", "Rotor"), Real("Planes", "Planes"), Real("Channels", "Channels"),
+        Text("Speeds", "Speeds, rpm"), Real("L1", "Nblades"), Real("M1", "Mtw.1"),
+        Real("D1", "Rtw.1"), Real("M2", "Mtw.2"), Real("D2", "Rtw.2"),
+        Text("Coeffs", "Coefficients")},
+       QStringLiteral("Rotor - rotor name; Channels - 1 or 2 per speed; Speeds - rpm, separated by "
+                      "\";\"; Nblades - number of blades; Mtw1(2) - trial mass weight 1st(2nd) "
+                      "plane; Rtw1(2) - radius of test weight placed 1st(2nd) plane; Coefficients "
+                      "- per point (channel 1 then 2 at each speed) re,im of plane 1 [,re,im of "
+                      "plane 2], points separated by \";\"")});
   return shapes;
 }
 
@@ -156,6 +171,15 @@ std::vector<KeptFile> TableFilesOf(const QString& workDir) {
     files.push_back({path, what});
     files.push_back({path + QStringLiteral("-journal"), what + QStringLiteral(" (its journal)")});
   }
+  return files;
+}
+
+std::vector<KeptFile> KeptFilesOf(const QString& workDir) {
+  std::vector<KeptFile> files = TableFilesOf(workDir);
+  for (BalancingMode mode : {BalancingMode::SinglePlane, BalancingMode::TwoPlane})
+    files.push_back({JournalPath(workDir, mode),
+                     QStringLiteral("the balancing job journal %1 of the working directory")
+                         .arg(JournalFileName(mode))});
   return files;
 }
 

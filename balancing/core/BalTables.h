@@ -21,8 +21,10 @@ class BalTableModel;
 
 enum class Planes { One = 1, Two = 2 };
 
-// The four balancing tables, one SQLite file each in the working directory.
-enum class TableKind { Kft1, Kft2, Arch1, Arch2 };
+// The balancing tables, one SQLite file each in the working directory: the four of the one-speed
+// modes and the multi-speed coefficients.
+enum class TableKind { Kft1, Kft2, Arch1, Arch2, KftMs };
+inline constexpr int kTableKindCount = 5;
 
 TableKind CoeffTableOf(Planes planes);
 TableKind ArchiveTableOf(Planes planes);
@@ -58,6 +60,8 @@ const TableShape& ShapeOf(TableKind kind);
 // The table files of a working directory, with SQLite's journals beside them: nothing the
 // program writes may take their place.
 std::vector<KeptFile> TableFilesOf(const QString& workDir);
+// The table files and the balancing job journals: a job written over is lost.
+std::vector<KeptFile> KeptFilesOf(const QString& workDir);
 
 // The archives' Date field is stored as text: "yyyy-MM-dd HH:mm:ss".
 QString ArchiveDateText(const QDateTime& when);

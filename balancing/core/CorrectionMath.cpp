@@ -21,6 +21,13 @@ int32_t TurnToRotationSense(int32_t raw) {
   return a == 360 ? 0 : a;
 }
 
+// The phase in degrees that `rad` degrees-to-radians turns into the angle `atan2` gave: a negative
+// angle counts from a whole turn, which is not quite 360 where 3.14 stands for pi.
+double PhaseFromAngle(double angle, double rad) {
+  constexpr double kTurn = 6.283185307179586;
+  return (angle < 0.0 ? angle + kTurn : angle) / rad;
+}
+
 SinglePlaneResult FailSingle(SinglePlaneResult r, CorrFailure why) {
   r.ok = false;
   r.failure = why;
@@ -80,10 +87,10 @@ SinglePlaneResult SolveSinglePlane(const SinglePlaneInput& in) {
   r.R12 = in.R12;
   // A stored coefficient with a zero component counts as unknown.
   if (in.R11 * in.R12 == 0.0) {
-    r.R11 = in.Run1V1o * std::cos(in.Run1F1 / kDegSingle) -
-            in.Run0V1o * std::cos(in.Run0F1 / kDegSingle);
-    r.R12 = in.Run1V1o * std::sin(in.Run1F1 / kDegSingle) -
-            in.Run0V1o * std::sin(in.Run0F1 / kDegSingle);
+    const Cx k =
+        SinglePlaneVector(in.Run1V1o, in.Run1F1) - SinglePlaneVector(in.Run0V1o, in.Run0F1);
+    r.R11 = k.re;
+    r.R12 = k.im;
     r.derived = true;
   }
 
@@ -121,6 +128,19 @@ SinglePlaneResult SolveSinglePlane(const SinglePlaneInput& in) {
   if (!std::isfinite(r.M) || !std::isfinite(r.U)) return FailSingle(r, CorrFailure::NotFinite);
   r.ok = true;
   return r;
+}
+
+Cx SinglePlaneVector(double amplitude, double phaseDeg) {
+  return {amplitude * std::cos(phaseDeg / kDegSingle), amplitude * std::sin(phaseDeg / kDegSingle)};
+}
+
+double SinglePlanePhase(Cx v) { return PhaseFromAngle(std::atan2(v.im, v.re), 1.0 / kDegSingle); }
+
+int32_t SinglePlaneAngle(Cx correction) {
+  if (correction.re == 0.0 && correction.im == 0.0) return 0;
+  double a = std::fmod(RoundHalfEven(std::atan2(correction.im, correction.re) * kDegSingle), 360.0);
+  if (a < 0.0) a += 360.0;
+  return TurnToRotationSense(static_cast<int32_t>(a));
 }
 
 Cx RunVector(double amplitude, double phaseDeg) {
@@ -163,6 +183,10 @@ int32_t TwoPlaneRawAngle(Cx v) {
   if (a < 0.0) a += 360.0;
   return static_cast<int32_t>(a);
 }
+
+int32_t TwoPlaneAngle(Cx correction) { return TurnToRotationSense(TwoPlaneRawAngle(correction)); }
+
+double TwoPlanePhase(Cx v) { return PhaseFromAngle(std::atan2(v.im, v.re), kRadTwo); }
 
 TwoPlaneResult SolveTwoPlane(const TwoPlaneInput& in) {
   TwoPlaneResult r;

@@ -64,6 +64,14 @@ struct SinglePlaneResult {
 };
 SinglePlaneResult SolveSinglePlane(const SinglePlaneInput& in);
 
+// Amplitude (mm/s) and phase (degrees) as a vector, with the single-plane conversion.
+Cx SinglePlaneVector(double amplitude, double phaseDeg);
+// A vector's phase back in degrees, 0 up to 360: SinglePlaneVector's inverse.
+double SinglePlanePhase(Cx v);
+// The correction angle of a single-plane correction vector (in trial masses), 0..359 from the
+// trial mass point by the rotation. A zero vector gives 0.
+int32_t SinglePlaneAngle(Cx correction);
+
 // ---- Two planes ----
 
 // Amplitude (mm/s) and phase (degrees) as a vector, with the program's 3.14/180 conversion.
@@ -102,6 +110,11 @@ TwoPlaneResult SolveTwoPlane(const TwoPlaneInput& in);
 // Raw angle of a two-plane correction vector, 0..359 before the turn to the rotation sense.
 // A zero vector has no direction: 0.
 int32_t TwoPlaneRawAngle(Cx v);
+// The same turned to the rotation sense: the correction angle the two-plane window shows.
+int32_t TwoPlaneAngle(Cx correction);
+// A vector's phase back in degrees by the two-plane conversion: RunVector's inverse, 0 up to a
+// whole turn, which is 360.18 of its degrees.
+double TwoPlanePhase(Cx v);
 
 // ---- Shared by both windows ----
 

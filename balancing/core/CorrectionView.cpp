@@ -65,6 +65,67 @@ void CorrectionTexts::ClearResults() {
 
 QString BalancingLogStamp(const QDateTime& when) { return SystemDateTimeText(when); }
 
+QString UnitLabel(bool grams) { return grams ? QStringLiteral(" g.") : QStringLiteral(" %"); }
+
+void PutSinglePlaneTexts(CorrectionTexts& t, bool grams, const PlaneFigures& p) {
+  t.LabelM1 = t.LabelM11 = t.LabelM12 = UnitLabel(grams);
+  t.EditM1 = FormatMassValue(p.mass);
+  t.EditF1 = QString::number(p.angle);
+  t.EditD1 = MomentText(grams, p.radius, p.U);
+}
+
+void PutTwoPlaneTexts(CorrectionTexts& t, bool grams, const PlaneFigures& p1,
+                      const PlaneFigures& p2) {
+  const QString unit = UnitLabel(grams);
+  t.LabelM1 = t.LabelM2 = unit;
+  t.LabelM11 = t.LabelM21 = t.LabelM12 = t.LabelM22 = unit;
+  t.EditM1 = FormatMassValue(p1.mass);
+  t.EditM2 = FormatMassValue(p2.mass);
+  t.EditF1 = QString::number(p1.angle);
+  t.EditF2 = QString::number(p2.angle);
+  t.CorrLine2 = QStringLiteral("M1=") + t.EditM1 + QStringLiteral(" U1=") + t.EditF1 +
+                QStringLiteral(" M2=") + t.EditM2 + QStringLiteral(" U2=") + t.EditF2;
+  t.EditD1 = MomentText(grams, p1.radius, p1.U);
+  t.EditD2 = MomentText(grams, p2.radius, p2.U);
+}
+
+void PutSinglePlaneShown(CorrectionTexts& t, double mass, int32_t shown, int32_t blades) {
+  t.EditF1 = QString::number(shown);
+  if (blades <= 0) return;
+  const BladeSplit s = SplitToBlades(MassAsShown(mass), shown, blades);
+  if (!s.valid) return;
+  t.LabelZ11 = BladeLabel(s.i);
+  t.EditM11 = FormatMassValue(s.massI);
+  t.LabelZ12 = BladeLabel(s.j);
+  t.EditM12 = FormatMassValue(s.massJ);
+}
+
+void PutTwoPlaneShown(CorrectionTexts& t, double mass1, int32_t shown1, double mass2,
+                      int32_t shown2, int32_t blades) {
+  t.EditF1 = QString::number(shown1);
+  t.EditF2 = QString::number(shown2);
+  if (blades <= 0) return;
+  const BladeSplit s1 = SplitToBlades(MassAsShown(mass1), shown1, blades);
+  const BladeSplit s2 = SplitToBlades(MassAsShown(mass2), shown2, blades);
+  if (!s1.valid || !s2.valid) return;
+  // The second blade of each plane has always been shown with one decimal here.
+  t.LabelZ11 = BladeLabel(s1.i);
+  t.EditM11 = FormatMassValue(s1.massI);
+  t.LabelZ12 = BladeLabel(s1.j);
+  t.EditM12 = FormatPicture(s1.massJ, 1);
+  t.LabelZ21 = BladeLabel(s2.i);
+  t.EditM21 = FormatMassValue(s2.massI);
+  t.LabelZ22 = BladeLabel(s2.j);
+  t.EditM22 = FormatPicture(s2.massJ, 1);
+}
+
+QString TwoPlaneNote(bool noCorrectionP1, bool noCorrectionP2) {
+  if (noCorrectionP1 && noCorrectionP2) return kNoCorrectionNote;
+  if (noCorrectionP1) return kNoCorrectionNote + QStringLiteral(" in plane 1");
+  if (noCorrectionP2) return kNoCorrectionNote + QStringLiteral(" in plane 2");
+  return QString();
+}
+
 // ---- Single plane ----
 
 CorrectionOutcome SinglePlaneCorrection::Compute() {
@@ -90,12 +151,9 @@ CorrectionOutcome SinglePlaneCorrection::Compute() {
   } else {
     CorrectionRecords& corr = Corr();
     corr.CorrAngle = result_.CorrAngle;
-    const QString unit = result_.grams ? QStringLiteral(" g.") : QStringLiteral(" %");
-    texts_.LabelM1 = texts_.LabelM11 = texts_.LabelM12 = unit;
-    texts_.EditM1 = FormatMassValue(result_.M);
-    texts_.EditF1 = QString::number(result_.CorrAngle);
+    PutSinglePlaneTexts(texts_, result_.grams,
+                        {result_.M, result_.CorrAngle, result_.U, input.PlaceRadius1});
     StoreMoment(result_.U, corr.StartD1, corr.EndD1);
-    texts_.EditD1 = MomentText(result_.grams, input.PlaceRadius1, result_.U);
     if (result_.noCorrection) texts_.Note = kNoCorrectionNote;
     ApplyMethod();
     out.ok = true;
@@ -113,15 +171,15 @@ void SinglePlaneCorrection::ApplyMethod() {
   if (!valid_) return;
   CorrectionRecords& corr = Corr();
   corr.CorrAngleShown = ShownAngle(result_.CorrAngle, method_);
-  texts_.EditF1 = QString::number(corr.CorrAngleShown);
-  const int32_t blades = BalInput().BladeCount;
-  if (blades <= 0) return;
-  const BladeSplit s = SplitToBlades(MassAsShown(result_.M), corr.CorrAngleShown, blades);
-  if (!s.valid) return;
-  texts_.LabelZ11 = BladeLabel(s.i);
-  texts_.EditM11 = FormatMassValue(s.massI);
-  texts_.LabelZ12 = BladeLabel(s.j);
-  texts_.EditM12 = FormatMassValue(s.massJ);
+  PutSinglePlaneShown(texts_, result_.M, corr.CorrAngleShown, BalInput().BladeCount);
+}
+
+void SinglePlaneCorrection::Restore(const SinglePlaneResult& result, const CorrectionTexts& texts,
+                                    CorrectionMethod method, bool valid) {
+  result_ = result;
+  texts_ = texts;
+  method_ = method;
+  valid_ = valid;
 }
 
 // ---- Two planes ----
@@ -165,33 +223,18 @@ CorrectionOutcome TwoPlaneCorrection::Compute(const QDateTime& now) {
     corr.CorrAngleP1 = result_.CorrAngleP1;
     corr.CorrAngleP2 = result_.CorrAngleP2;
 
-    const QString unit = result_.grams ? QStringLiteral(" g.") : QStringLiteral(" %");
-    texts_.LabelM1 = texts_.LabelM2 = unit;
-    texts_.LabelM11 = texts_.LabelM21 = texts_.LabelM12 = texts_.LabelM22 = unit;
-    texts_.EditM1 = FormatMassValue(result_.CorrMassP1);
-    texts_.EditM2 = FormatMassValue(result_.CorrMassP2);
-    texts_.EditF1 = QString::number(result_.CorrAngleP1);
-    texts_.EditF2 = QString::number(result_.CorrAngleP2);
-
-    corr.CorrLine2 = QStringLiteral("M1=") + texts_.EditM1 + QStringLiteral(" U1=") +
-                     texts_.EditF1 + QStringLiteral(" M2=") + texts_.EditM2 +
-                     QStringLiteral(" U2=") + texts_.EditF2;
-    texts_.CorrLine2 = corr.CorrLine2;
+    PutTwoPlaneTexts(texts_, result_.grams,
+                     {result_.CorrMassP1, result_.CorrAngleP1, result_.U1, input.PlaceRadius1},
+                     {result_.CorrMassP2, result_.CorrAngleP2, result_.U2, input.PlaceRadius2});
+    corr.CorrLine2 = texts_.CorrLine2;
     out.logLines << QStringLiteral("---")
                  << QStringLiteral("Corr.Mass and angles ") + BalancingLogStamp(now)
                  << corr.CorrLine2 << QStringLiteral("---");
 
     StoreMoment(result_.U1, corr.StartD1, corr.EndD1);
     StoreMoment(result_.U2, corr.StartD2, corr.EndD2);
-    texts_.EditD1 = MomentText(result_.grams, input.PlaceRadius1, result_.U1);
-    texts_.EditD2 = MomentText(result_.grams, input.PlaceRadius2, result_.U2);
 
-    if (result_.noCorrectionP1 && result_.noCorrectionP2)
-      texts_.Note = kNoCorrectionNote;
-    else if (result_.noCorrectionP1)
-      texts_.Note = kNoCorrectionNote + QStringLiteral(" in plane 1");
-    else if (result_.noCorrectionP2)
-      texts_.Note = kNoCorrectionNote + QStringLiteral(" in plane 2");
+    texts_.Note = TwoPlaneNote(result_.noCorrectionP1, result_.noCorrectionP2);
     ApplyMethod();
     out.ok = true;
   }
@@ -209,24 +252,16 @@ void TwoPlaneCorrection::ApplyMethod() {
   CorrectionRecords& corr = Corr();
   corr.CorrAngleP1Shown = ShownAngle(result_.CorrAngleP1, method_);
   corr.CorrAngleP2Shown = ShownAngle(result_.CorrAngleP2, method_);
-  texts_.EditF1 = QString::number(corr.CorrAngleP1Shown);
-  texts_.EditF2 = QString::number(corr.CorrAngleP2Shown);
-  const int32_t blades = BalInput().BladeCount;
-  if (blades <= 0) return;
-  const BladeSplit s1 =
-      SplitToBlades(MassAsShown(result_.CorrMassP1), corr.CorrAngleP1Shown, blades);
-  const BladeSplit s2 =
-      SplitToBlades(MassAsShown(result_.CorrMassP2), corr.CorrAngleP2Shown, blades);
-  if (!s1.valid || !s2.valid) return;
-  // The second blade of each plane has always been shown with one decimal here.
-  texts_.LabelZ11 = BladeLabel(s1.i);
-  texts_.EditM11 = FormatMassValue(s1.massI);
-  texts_.LabelZ12 = BladeLabel(s1.j);
-  texts_.EditM12 = FormatPicture(s1.massJ, 1);
-  texts_.LabelZ21 = BladeLabel(s2.i);
-  texts_.EditM21 = FormatMassValue(s2.massI);
-  texts_.LabelZ22 = BladeLabel(s2.j);
-  texts_.EditM22 = FormatPicture(s2.massJ, 1);
+  PutTwoPlaneShown(texts_, result_.CorrMassP1, corr.CorrAngleP1Shown, result_.CorrMassP2,
+                   corr.CorrAngleP2Shown, BalInput().BladeCount);
+}
+
+void TwoPlaneCorrection::Restore(const TwoPlaneResult& result, const CorrectionTexts& texts,
+                                 CorrectionMethod method, bool valid) {
+  result_ = result;
+  texts_ = texts;
+  method_ = method;
+  valid_ = valid;
 }
 
 }  // namespace vintor

@@ -42,6 +42,27 @@ inline const QString kReferenceFailedNote =
 // Date and time as the balancing log writes them: the system's short date and long time.
 QString BalancingLogStamp(const QDateTime& when);
 
+// One plane's correction as the windows show it.
+struct PlaneFigures {
+  double mass = 0.0;    // grams or percent
+  int32_t angle = 0;    // as computed, before "Add mass" / "Remove mass"
+  double U = 0.0;       // g*mm
+  double radius = 0.0;  // mm
+};
+
+// The texts of a computed correction, before the correction method: mass, angle, unit labels
+// and moment; two planes also CorrLine2.
+void PutSinglePlaneTexts(CorrectionTexts& t, bool grams, const PlaneFigures& p);
+void PutTwoPlaneTexts(CorrectionTexts& t, bool grams, const PlaneFigures& p1,
+                      const PlaneFigures& p2);
+// The angles as shown after the correction method, and their split onto `blades` (0: none).
+void PutSinglePlaneShown(CorrectionTexts& t, double mass, int32_t shown, int32_t blades);
+void PutTwoPlaneShown(CorrectionTexts& t, double mass1, int32_t shown1, double mass2,
+                      int32_t shown2, int32_t blades);
+
+// The note for planes that need nothing (zero correction vector), or empty.
+QString TwoPlaneNote(bool noCorrectionP1, bool noCorrectionP2);
+
 // The single-plane correction window without its widgets. Works on BalInput(), Runs() and
 // Corr(): derives or clears R11/R12, writes CorrAngle, CorrAngleShown and StartD1/EndD1.
 class SinglePlaneCorrection {
@@ -55,6 +76,9 @@ class SinglePlaneCorrection {
   bool HasResult() const { return valid_; }  // enables "F8 - Int. Ratio"
   const SinglePlaneResult& Result() const { return result_; }
   const CorrectionTexts& Texts() const { return texts_; }
+  // A job taken up again: what the window held, without computing.
+  void Restore(const SinglePlaneResult& result, const CorrectionTexts& texts,
+               CorrectionMethod method, bool valid);
 
  private:
   void ApplyMethod();
@@ -77,6 +101,8 @@ class TwoPlaneCorrection {
   bool HasResult() const { return valid_; }  // enables "F8-Int.Ratio" and "F9 - Archive"
   const TwoPlaneResult& Result() const { return result_; }
   const CorrectionTexts& Texts() const { return texts_; }
+  void Restore(const TwoPlaneResult& result, const CorrectionTexts& texts, CorrectionMethod method,
+               bool valid);
 
  private:
   void ApplyMethod();

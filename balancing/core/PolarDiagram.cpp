@@ -137,6 +137,12 @@ void PolarHistory::NoteRun0(const RunRecords& runs) {
   checkRuns_.clear();
 }
 
+void PolarHistory::Restore(const std::optional<RunVectors>& run0,
+                           const std::vector<RunVectors>& checkRuns) {
+  run0_ = run0;
+  checkRuns_ = checkRuns;
+}
+
 void PolarHistory::NoteCheckRun(const RunRecords& runs) { checkRuns_.push_back(Reference(runs)); }
 
 PolarJob SinglePlanePolarJob(const SinglePlaneCorrection& corr, const PolarHistory& history) {

@@ -94,6 +94,8 @@ class PolarHistory {
   void Clear();                               // when the run window is shown
   void NoteRun0(const RunRecords& runs);      // after Run#0: the reference slots as Run#0
   void NoteCheckRun(const RunRecords& runs);  // after each RunC: the reference slots as a RunC
+  // A job taken up again: Run#0 and the check runs as they were noted.
+  void Restore(const std::optional<RunVectors>& run0, const std::vector<RunVectors>& checkRuns);
   const std::optional<RunVectors>& Run0() const { return run0_; }
   const std::vector<RunVectors>& CheckRuns() const { return checkRuns_; }
 

@@ -138,6 +138,35 @@ bool SensorsReady(BalancingMode mode) {
          (!TwoPlanes(mode) || SensitivityUsable(Settings().Kpr2));
 }
 
+RunRecordResult::End MeasureAndFile(const std::function<void()>& measure,
+                                    const std::function<bool()>& abandoned,
+                                    const std::function<QString()>& stem) {
+  using End = RunRecordResult::End;
+  // A stop request left behind by another window (the meter's Exit sets one even when nothing
+  // records) is not meant for this run.
+  Meas().StopRequested = false;
+  Paths().TestDatPath = JoinPath(Paths().WorkDir, QStringLiteral("Test.dat"));
+  try {
+    measure();
+  } catch (const std::exception& e) {
+    if (abandoned()) return End::Abandoned;
+    // A bad averaging entry or an unreadable recording: said, and the step can be repeated.
+    Svc().dialogs->Error(QString::fromUtf8(e.what()));
+    return End::Aborted;
+  }
+  // Closed while measuring: no pair under a final name, no stored values, no log line.
+  if (abandoned()) return End::Abandoned;
+  const QString name = stem();
+  QString error;
+  if (!FileParameterFile(name, &error)) {
+    Svc().dialogs->Error(error);
+    return End::Aborted;
+  }
+  if (!FileRawData(name, &error))
+    Svc().dialogs->Message(QString(), QStringLiteral("Error!: ") + error);
+  return End::Recorded;
+}
+
 RunRecordResult RecordRun(BalancingMode mode, int step, RunRecordSink& sink,
                           const std::function<void()>& measure) {
   using End = RunRecordResult::End;
@@ -145,37 +174,10 @@ RunRecordResult RecordRun(BalancingMode mode, int step, RunRecordSink& sink,
   MeasState& m = Meas();
 
   if (step == kRun0) m.NeedSighting = true;
-  // A stop request left behind by another window (the meter's Exit sets one even when nothing
-  // records) is not meant for this run.
-  m.StopRequested = false;
-  Paths().TestDatPath = JoinPath(Paths().WorkDir, QStringLiteral("Test.dat"));
-  try {
-    measure();
-  } catch (const std::exception& e) {
-    if (sink.Abandoned()) {
-      result.end = End::Abandoned;
-      return result;
-    }
-    // A bad averaging entry or an unreadable recording: said, and the step can be repeated.
-    Svc().dialogs->Error(QString::fromUtf8(e.what()));
-    result.end = End::Aborted;
-    return result;
-  }
-  // Closed while measuring: no pair under a final name, no stored values, no log line.
-  if (sink.Abandoned()) {
-    result.end = End::Abandoned;
-    return result;
-  }
-
-  const QString stem = ArchiveStamp(Svc().clock->Now()) + RunTag(mode, step);
-  QString error;
-  if (!FileParameterFile(stem, &error)) {
-    Svc().dialogs->Error(error);
-    result.end = End::Aborted;
-    return result;
-  }
-  if (!FileRawData(stem, &error))
-    Svc().dialogs->Message(QString(), QStringLiteral("Error!: ") + error);
+  result.end = MeasureAndFile(
+      measure, [&sink] { return sink.Abandoned(); },
+      [&] { return result.archive = ArchiveStamp(Svc().clock->Now()) + RunTag(mode, step); });
+  if (result.end != End::Recorded) return result;
 
   // A failed or stopped acquisition leaves the previous cycle's values in MeasState: they do
   // not belong to this run and are not stored.
@@ -201,6 +203,7 @@ RunRecordResult RecordRun(BalancingMode mode, int step, RunRecordSink& sink,
 
   sink.AppendLog(RunLogLine(mode, step, texts, BalancingLogStamp(Svc().clock->Now()), correction,
                             !result.measured));
+  QString error;
   if (TwoPlanes(mode) && !WriteTextLines(MemoPath(), sink.LogLines(), &error)) {
     Svc().dialogs->Error(error);
     result.end = End::Aborted;

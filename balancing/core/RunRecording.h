@@ -67,7 +67,16 @@ struct RunRecordResult {
   End end = End::Aborted;
   bool measured = false;  // the acquisition completed (AcqStatus not -1)
   bool success = false;
+  QString archive;  // stem of the pair filed into ArcDir
 };
+
+// The measurement of a run and its archived pair: `measure` runs (an error it throws is shown,
+// and the run is Aborted); a window closed meanwhile (`abandoned`) drops the run; otherwise the
+// parameter file and a copy of Test.dat go to ArcDir under the name `stem` gives when asked
+// after the measurement (Recorded; a failed parameter file is shown and Aborted).
+RunRecordResult::End MeasureAndFile(const std::function<void()>& measure,
+                                    const std::function<bool()>& abandoned,
+                                    const std::function<QString()>& stem);
 
 // Records run `step` of the mode. `measure` is the measurement cycle (a stand-in in tests).
 RunRecordResult RecordRun(BalancingMode mode, int step, RunRecordSink& sink,

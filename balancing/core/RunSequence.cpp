@@ -204,6 +204,12 @@ bool RunSequence::CanLeave(int k) const {
   return !s_.busy && HasStep(k) && s_.group[k].enabled && s_.group[k].leaveEnabled;
 }
 
+void RunSequence::Restore(const RunWindowState& state) {
+  s_ = state;
+  s_.busy = false;
+  repeating_ = false;
+}
+
 QString RunSequence::Text() const {
   QStringList parts;
   parts << QStringLiteral("step=%1 back=%2 label=%3")

@@ -74,6 +74,11 @@ class RunSequence {
   void AbortRun(int k);
   // The run and its follow-up actions are over.
   void EndRun() { s_.busy = false; }
+  // The follow-up actions of a run recorded before a restart go on: a run is in progress.
+  void ResumeRun() {
+    s_.busy = true;
+    repeating_ = false;
+  }
   static std::vector<AfterRun> AfterRunOrder(BalancingMode mode, int k);
   // Run#1, and Run#2 of the two-plane window: the runs with a trial mass.
   static bool IsTrialStep(BalancingMode mode, int k);
@@ -102,6 +107,9 @@ class RunSequence {
   // Compact text of the state, for tests and logs:
   // "step=2 back=0 label=0 | 1 lime off -- | 2 green on PB | 4 lime off --".
   QString Text() const;
+
+  // A job taken up again: the state it was left in, with no run in progress.
+  void Restore(const RunWindowState& state);
 
  private:
   bool TwoPlanes() const { return mode_ == BalancingMode::TwoPlane; }

@@ -29,6 +29,7 @@
 
 #include "ModalSteps.h"
 #include "app/ui/AppWindows.h"
+#include "balancing/MultiSpeedForm.h"
 #include "balancing/TableWidgets.h"
 #include "balancing/core/BalRecords.h"
 #include "balancing/core/BalancingAids.h"
@@ -191,9 +192,23 @@ class ProgramOnRig {
     rig.SetPath(dir_->filePath("SimE154.cfg"));
     const QString why = rig.Set(rigKeys);
     QVERIFY2(why.isEmpty(), qPrintable(why));
+    SetDecimalSeparatorOverride(QLatin1Char(','));
+    Launch();
+  }
+
+  // The program ends without a word, as at a power cut, and starts again in the same working
+  // directory: windows and program-wide records are made anew, the files stay as they are.
+  void Restart() {
+    steps.Clear();
+    app_.reset();
+    CloseProgramTables();
+    Launch();
+  }
+
+ private:
+  void Launch() {
     ResetAidsInput();
     ArchPos() = ArchivePositions{};
-    SetDecimalSeparatorOverride(QLatin1Char(','));
     app_ = std::make_unique<AppWindows>();
     Svc().dialogs = &dialogs;
     Svc().clock = &clock;
@@ -210,6 +225,7 @@ class ProgramOnRig {
     QTRY_COMPARE(QApplication::activeWindow(), &app_->Main());
   }
 
+ public:
   // Call from the test's cleanup.
   void Finish() {
     const QStringList problems = steps.TakeProblems();
@@ -367,6 +383,16 @@ inline void CorrectAndCheck(ProgramOnRig& p, const JobSetup& job, JobOutcome* ou
   out->initial[1] = Runs().StartV2o;
   out->residual[0] = Runs().EndV1o;
   out->residual[1] = Runs().EndV2o;
+}
+
+// The initial data of a new two-plane rotor in the multi-speed window (3 g trial masses at
+// 100 mm, as the rig's planes take them) and the speeds, then Continue.
+inline void EnterMultiSpeedJob(MultiSpeedForm& w, const QString& speeds) {
+  w.RadioGroup1->Item(1)->click();
+  for (QLineEdit* e : {w.EditM1, w.EditM2}) Type(e, "3");
+  for (QLineEdit* e : {w.EditD1, w.EditD2}) Type(e, "100");
+  Type(w.EditSpeeds, speeds);
+  QTest::keyClick(&w, Qt::Key_F9);
 }
 
 using tabletest::TypeInCell;

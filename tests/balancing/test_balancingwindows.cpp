@@ -117,6 +117,8 @@ class TestBalancingWindows : public QObject {
   void twoPlaneWorkedExamples_data();
   void twoPlaneWorkedExamples();
   void correctionKeysAndHooks();
+  void windowsFitALaptop_data();
+  void windowsFitALaptop();
 
  private:
   void Show(QWidget* w) {
@@ -638,6 +640,28 @@ void TestBalancingWindows::correctionKeysAndHooks() {
   QTest::keyClick(&c, Qt::Key_F10);
   QVERIFY(!c.isVisible());
   QCOMPARE(QDir::current().canonicalPath(), QDir(Paths().ArcDir).canonicalPath());
+}
+
+void TestBalancingWindows::windowsFitALaptop_data() {
+  QTest::addColumn<QString>("window");
+  for (const char* name : {"FormB10", "FormB11", "FormB12", "FormB20", "FormB21", "FormB22"})
+    QTest::newRow(name) << name;
+}
+
+// A 1366 x 768 screen leaves about 690 pixels below the task bar and the title bar: no window
+// may need more, and none opens larger.
+void TestBalancingWindows::windowsFitALaptop() {
+  QFETCH(QString, window);
+  QWidget* w = nullptr;
+  for (QWidget* candidate :
+       std::initializer_list<QWidget*>{&w_->b10, &w_->b11, &w_->b12, &w_->b20, &w_->b21, &w_->b22})
+    if (candidate->objectName() == window) w = candidate;
+  QVERIFY(w);
+  const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+  QVERIFY2(least.height() <= 690 && least.width() <= 1366,
+           qPrintable(QStringLiteral("needs %1 x %2").arg(least.width()).arg(least.height())));
+  QVERIFY2(w->height() <= 690 && w->width() <= 1366,
+           qPrintable(QStringLiteral("opens at %1 x %2").arg(w->width()).arg(w->height())));
 }
 
 QTEST_MAIN(TestBalancingWindows)

@@ -92,6 +92,9 @@ void TestOutputs::commandRefuses_data() {
   QTest::newRow("report over a table's journal")
       << none << report + QStringList{"--output", "ArchTable2.db-journal"}
       << "the table file ArchTable2.db of the working directory (its journal)";
+  QTest::newRow("report over a job journal")
+      << none << report + QStringList{"--output", "Job2.json"}
+      << "the balancing job journal Job2.json of the working directory";
   QTest::newRow("report into a FIFO")
       << QStringList{"fifo:pipe"} << report + QStringList{"--output", "pipe"}
       << "pipe is a FIFO, not a regular file";

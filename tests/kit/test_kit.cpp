@@ -82,8 +82,8 @@ class TestKit : public QObject {
   void radioGroupReportsEachChoiceOnce();
   void stepGroupColours();
   void modelessWindowStaysUsableOverAModalOne();
-  void goOnOrRepeatAsks_data();
-  void goOnOrRepeatAsks();
+  void resumeQuestionAsks_data();
+  void resumeQuestionAsks();
 };
 
 void TestKit::functionKeyClicksOnlyAnEnabledButton() {
@@ -314,18 +314,18 @@ void TestKit::modelessWindowStaysUsableOverAModalOne() {
   QVERIFY(clicked);
 }
 
-void TestKit::goOnOrRepeatAsks_data() {
+void TestKit::resumeQuestionAsks_data() {
   QTest::addColumn<QString>("press");  // a button's caption, or "Enter" / "Escape"
-  QTest::addColumn<bool>("goOn");
-  QTest::newRow("go on") << "Go on" << true;
-  QTest::newRow("repeat") << "Repeat" << false;
-  QTest::newRow("Enter repeats") << "Enter" << false;
-  QTest::newRow("Escape repeats") << "Escape" << false;
+  QTest::addColumn<bool>("resume");
+  QTest::newRow("Resume") << "Resume" << true;
+  QTest::newRow("New job") << "New job" << false;
+  QTest::newRow("Enter resumes") << "Enter" << true;
+  QTest::newRow("Escape starts anew") << "Escape" << false;
 }
 
-void TestKit::goOnOrRepeatAsks() {
+void TestKit::resumeQuestionAsks() {
   QFETCH(QString, press);
-  QFETCH(bool, goOn);
+  QFETCH(bool, resume);
   WidgetDialogs dialogs(nullptr);
   QString text;
   QStringList buttons;
@@ -341,10 +341,11 @@ void TestKit::goOnOrRepeatAsks() {
     for (QAbstractButton* b : box->buttons())
       if (b->text() == press) b->click();
   });
-  QCOMPARE(dialogs.GoOnOrRepeat("Too little"), goOn);
-  QCOMPARE(text, QString("Too little"));
+  const QString question = "An unfinished balancing job ... Resume it?";
+  QCOMPARE(dialogs.AskResume(question), resume);
+  QCOMPARE(text, question);
   buttons.sort();
-  QCOMPARE(buttons, QStringList({"Go on", "Repeat"}));
+  QCOMPARE(buttons, QStringList({"New job", "Resume"}));
 }
 
 QTEST_MAIN(TestKit)

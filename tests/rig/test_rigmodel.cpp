@@ -60,6 +60,8 @@ class TestRigModel : public QObject {
   void tachometerFaultsInAMeasurement();
   void criticalSpeedsOfTheRig_data();
   void criticalSpeedsOfTheRig();
+  void midSpanFollowsTheBendingMode_data();
+  void midSpanFollowsTheBendingMode();
   void speedFollowsTheProfile_data();
   void speedFollowsTheProfile();
 
@@ -128,6 +130,9 @@ void TestRigModel::withoutUnbalanceTheRecordingStays_data() {
       << "ramp_time = 5\nramp_shape = coast\ndamping1 = 0.2\nresonance2 = 0" << true;
   QTest::newRow("a speed change") << "rpm_end = 1400" << false;
   QTest::newRow("a resonance") << "resonance1 = 2000" << false;
+  QTest::newRow("a bending mode with nothing between the planes")
+      << "influence_mid1 = 30@10\nbending_rpm = 1800\nbending_damping = 0.2" << true;
+  QTest::newRow("unbalance between the planes") << "unbalance_mid = 100@0" << false;
   QTest::newRow("a mass") << "masses1 = 0.1@0" << false;
   QTest::newRow("an unbalance") << "unbalance2 = 10@0" << false;
 }
@@ -186,6 +191,51 @@ void TestRigModel::massMovesThe1xVector() {
     // Noise is a few hundredths of a mm/s; the 16-point phase lag turns every vector by about
     // half a degree (1 %).
     QVERIFY(std::abs(change - expected) < 0.03 * std::abs(expected) + 0.03);
+  }
+}
+
+// Unbalance between the planes reaches the bearings through the bending mode: its part of the
+// 1x vector grows and turns with that mode's response, G(n) / G(1500) with G(n) =
+// r^3 / sqrt((1 - r^2)^2 + (2 zeta r)^2) at the lag atan2(2 zeta r, 1 - r^2), r = n / 1800; the
+// fixed parts and the planes' coefficients stay as they are at 1500.
+void TestRigModel::midSpanFollowsTheBendingMode_data() {
+  QTest::addColumn<double>("rpm");
+  QTest::addColumn<QString>("masses");
+  QTest::newRow("below the mode") << 900.0 << "";
+  QTest::newRow("at the speed of the coefficients") << 1500.0 << "";
+  QTest::newRow("past the mode") << 2100.0 << "";
+  QTest::newRow("past the mode, a plane mass as at 1500") << 2100.0 << "masses1 = 3@60";
+}
+
+void TestRigModel::midSpanFollowsTheBendingMode() {
+  QFETCH(double, rpm);
+  QFETCH(QString, masses);
+  const QString rig = QStringLiteral(
+                          "rpm = 1500\nrpm_end = %1\nramp_time = 0\nrpm_wander = 0\n"
+                          "ch1_noise = 0.01\nch2_noise = 0.01\nunbalance_mid = 200@30\n"
+                          "influence_mid1 = 12@80\ninfluence_mid2 = 6@250\nbending_rpm = 1800\n"
+                          "bending_damping = 0.1\n")
+                          .arg(rpm) +
+                      masses;
+  const auto g = [](double n) {
+    const double r = n / 1800, z = 0.1;
+    return std::polar(r * r * r / std::hypot(1 - r * r, 2 * z * r),
+                      std::atan2(2 * z * r, 1 - r * r));
+  };
+  const std::complex<double> bend = g(rpm) / g(1500);
+  const std::complex<double> fixed[2] = {std::polar(4.5, 60 * kDeg), std::polar(2.8, 210 * kDeg)};
+  const std::complex<double> mid[2] = {std::polar(12 * 0.2, (80 - 30) * kDeg),
+                                       std::polar(6 * 0.2, (250 - 30) * kDeg)};
+  // 3 g at 100 mm and 60 degrees in plane 1, by the default coefficients 15@30 and 4@250.
+  const std::complex<double> mass[2] = {std::polar(15 * 0.3, (30 - 60) * kDeg),
+                                        std::polar(4 * 0.3, (250 - 60) * kDeg)};
+  const auto v = Measure(FromText(rig));
+  for (int ch = 0; ch < 2; ++ch) {
+    const std::complex<double> expected =
+        fixed[ch] + mid[ch] * bend + (masses.isEmpty() ? 0.0 : mass[ch]);
+    qInfo("channel %d at %.0f rpm: %s, expected %s", ch + 1, rpm, qPrintable(Polar(v[ch])),
+          qPrintable(Polar(expected)));
+    QVERIFY(std::abs(v[ch] - expected) < 0.02 * std::abs(expected) + 0.05);
   }
 }
 

@@ -54,9 +54,9 @@ class RecordingDialogs : public Dialogs {
   QStringList warnings;
   std::vector<Box> messages;
   QStringList errors;
-  QString saveName;               // what the save dialog answers; empty: cancelled
-  QStringList questions;          // every go-on-or-repeat question
-  std::vector<bool> goOnAnswers;  // answered in order; none left: go on
+  QString saveName;                 // what the save dialog answers; empty: cancelled
+  QStringList resumeQuestions;      // every question about an unfinished job
+  std::vector<bool> resumeAnswers;  // answered in order (true: "Resume"); none left: "New job"
 
   void Warning(const QString& message) override { warnings << message; }
   void Message(const QString& caption, const QString& text) override {
@@ -64,12 +64,12 @@ class RecordingDialogs : public Dialogs {
   }
   void Error(const QString& text) override { errors << text; }
   QString AskSaveFileName() override { return saveName; }
-  bool GoOnOrRepeat(const QString& text) override {
-    questions << text;
-    if (goOnAnswers.empty()) return true;
-    const bool goOn = goOnAnswers.front();
-    goOnAnswers.erase(goOnAnswers.begin());
-    return goOn;
+  bool AskResume(const QString& text) override {
+    resumeQuestions << text;
+    if (resumeAnswers.empty()) return false;
+    const bool resume = resumeAnswers.front();
+    resumeAnswers.erase(resumeAnswers.begin());
+    return resume;
   }
 };
 

@@ -140,6 +140,11 @@ void TestBalTables::createsEachTable_data() {
                                              "VO1 REAL",   "VO2 REAL",  "VO7 REAL",  "VO8 REAL",
                                              "DOP_V REAL", "D1 REAL",   "D2 REAL",   "D7 REAL",
                                              "D8 REAL",    "DOP_D REAL"};
+  QTest::newRow("KftTableMS") << TableKind::KftMs
+                              << QStringList{
+                                     key,           "Name TEXT", "Planes REAL", "Channels REAL",
+                                     "Speeds TEXT", "L1 REAL",   "M1 REAL",     "D1 REAL",
+                                     "M2 REAL",     "D2 REAL",   "Coeffs TEXT"};
 }
 
 void TestBalTables::createsEachTable() {
