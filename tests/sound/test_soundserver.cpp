@@ -267,7 +267,8 @@ void TestSoundServer::knownVectors() {
   QCOMPARE(r.status, 1);
   QVERIFY(!Meas().WrongTacho);
   qInfo("%.0f rev/min: amplitude %+.2f %%, phase %+.2f degrees, speed %+.3f %%", rpm,
-        100 * (r.v / v1o - 1), std::remainder(r.f - phase, 360.0), 100 * (r.rpm / (rpm * 0.9977) - 1));
+        100 * (r.v / v1o - 1), std::remainder(r.f - phase, 360.0),
+        100 * (r.rpm / (rpm * 0.9977) - 1));
   // The working pass's speed carries the program's factor 0.9977.
   QVERIFY2(std::abs(r.rpm / (rpm * 0.9977) - 1) < 0.001, qPrintable(QString::number(r.rpm)));
   QVERIFY2(std::abs(r.v / v1o - 1) < 0.01, qPrintable(QString::number(r.v)));
