@@ -173,6 +173,16 @@ void SimRig::Clear(int plane) {
     if (plane == 0 || plane == p) Set(MassesKey(p), QString());
 }
 
+QString SimRig::RunAt(const QString& path, double rpm) {
+  SimRig rig;
+  QString error;
+  if (!rig.Load(path, &error)) return error;
+  QString why = rig.Set(QStringLiteral("rpm_end"), FormatSimNumber(rpm));
+  if (why.isEmpty()) why = rig.Set(QStringLiteral("ramp_time"), QStringLiteral("0"));
+  if (why.isEmpty() && !rig.Save(&error)) why = error;
+  return why;
+}
+
 double SimRig::BladeAngle(int blade, int blades) {
   return blades > 0 ? (blade - 1) * 360.0 / blades : 0.0;
 }

@@ -44,6 +44,10 @@ class SimRig {
   // Where blade k of n sits: (k - 1) * 360 / n degrees from blade 1, the trial-mass point.
   static double BladeAngle(int blade, int blades);
 
+  // The rig of the file at `path` brought to `rpm` for every recording from its start (no
+  // ramp), and saved; `rpm` stays the speed its coefficients are given at. The reason, or empty.
+  static QString RunAt(const QString& path, double rpm);
+
  private:
   int LastLineOf(const QString& key) const;
   void SetMasses(int plane, const std::vector<SimMass>& masses);

@@ -160,14 +160,8 @@ void AppWindows::UseModule(const ModuleChoice& choice) {
     // at the end speed from the start; `rpm` stays the speed its coefficients are given at, so
     // its resonances act.
     formBMS_->setRigSpeed = [this](double rpm) {
-      SimRig sim;
-      QString error;
-      const QString path =
-          JoinPath(Paths().WorkDir, QString::fromLatin1(SimAdcLibrary::kDefaultFile));
-      QString why = sim.Load(path, &error) ? QString() : error;
-      if (why.isEmpty()) why = sim.Set(QStringLiteral("rpm_end"), FormatSimNumber(rpm));
-      if (why.isEmpty()) why = sim.Set(QStringLiteral("ramp_time"), QStringLiteral("0"));
-      if (why.isEmpty() && !sim.Save(&error)) why = error;
+      const QString why = SimRig::RunAt(
+          JoinPath(Paths().WorkDir, QString::fromLatin1(SimAdcLibrary::kDefaultFile)), rpm);
       if (!why.isEmpty()) Svc().dialogs->Error(why);
       if (formRig_) formRig_->Reload();
     };
